@@ -1,0 +1,64 @@
+// The platform operations over the real Win32 API, with exactly the arguments the exports'
+// contracts name.
+#include <windows.h>
+
+#include "platform.h"
+
+PlatformFile PlatformOpenRead(const char* path, bool sequentialScan) {
+  const DWORD attributes =
+      FILE_ATTRIBUTE_NORMAL | (sequentialScan ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
+  return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, attributes,
+                     nullptr);
+}
+
+PlatformFile PlatformCreateWrite(const char* path) {
+  return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+bool PlatformFileSize(PlatformFile file, uint32_t* size) {
+  const DWORD low = GetFileSize(file, nullptr);
+  if (low == INVALID_FILE_SIZE) return false;
+  *size = low;
+  return true;
+}
+
+bool PlatformSeek(PlatformFile file, int32_t offset) {
+  return SetFilePointer(file, offset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+}
+
+bool PlatformRead(PlatformFile file, void* buffer, uint32_t count, uint32_t* got) {
+  DWORD read = 0;
+  if (ReadFile(file, buffer, count, &read, nullptr) != TRUE) return false;
+  *got = read;
+  return true;
+}
+
+bool PlatformWrite(PlatformFile file, const void* data, uint32_t count, uint32_t* put) {
+  DWORD written = 0;
+  if (WriteFile(file, data, count, &written, nullptr) != TRUE) return false;
+  *put = written;
+  return true;
+}
+
+void PlatformClose(PlatformFile file) { CloseHandle(file); }
+
+bool PlatformIsFolder(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+HLOCAL PlatformLocalAlloc(uint32_t size) { return LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, size); }
+
+HLOCAL PlatformLocalReAlloc(HLOCAL block, uint32_t size) {
+  return LocalReAlloc(block, size, LMEM_MOVEABLE | LMEM_ZEROINIT);
+}
+
+void* PlatformLocalLock(HLOCAL block) { return LocalLock(block); }
+void PlatformLocalUnlock(HLOCAL block) { LocalUnlock(block); }
+void PlatformLocalFree(HLOCAL block) { LocalFree(block); }
+
+void* PlatformFixedAlloc(uint32_t size) {
+  return reinterpret_cast<void*>(GlobalAlloc(GMEM_FIXED, size));
+}
+void PlatformFixedFree(void* memory) { GlobalFree(reinterpret_cast<HGLOBAL>(memory)); }

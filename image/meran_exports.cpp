@@ -1,0 +1,157 @@
+#include "meran_exports.h"
+
+#include "kvr_header.h"
+#include "picture_decode.h"
+#include "picture_source.h"
+#include "platform.h"
+#include "plugin_info.h"
+
+namespace {
+
+const PluginInfoTable kMeranInfo = {{"00IN", "KVR to DIB filter ver0.03", "*.KVR", "KVR"}};
+
+bool Report(ProgressCallback progress, int32_t done, int32_t lData) {
+  return progress != nullptr && progress(done, 2, lData) != 0;
+}
+
+// IsSupported through the host's handle: the header at offset 0 must describe an image that
+// fits in the file. The handle stays open, positioned after the 16 bytes read.
+int32_t IsSupportedHandle(PlatformFile file) {
+  uint32_t size = 0;
+  if (!PlatformFileSize(file, &size)) return 0;
+  if (!PlatformSeek(file, 0)) return 0;
+  uint8_t header[kHeaderProbeBytes];
+  uint32_t got = 0;
+  if (!PlatformRead(file, header, kHeaderProbeBytes, &got) || got != kHeaderProbeBytes) return 0;
+  return RecognizeImageHeader(header, size, nullptr);
+}
+
+// The data after the header, read from a file left positioned after the header bytes.
+// On 0 `*data` is a fixed block of PictureDataLength(info) bytes that the caller frees.
+int32_t ReadFilePictureData(PlatformFile file, int32_t offset, const ImageHeaderInfo& info,
+                            uint8_t** data) {
+  // Seek offsets are signed 32-bit: a data offset past that is as unreachable as a failed seek.
+  const int64_t dataOffset = static_cast<int64_t>(offset) + info.headerLength;
+  if (dataOffset > INT32_MAX || !PlatformSeek(file, static_cast<int32_t>(dataOffset))) {
+    return FileError;
+  }
+  const uint32_t length = PictureDataLength(info);
+  uint8_t* block = static_cast<uint8_t*>(PlatformFixedAlloc(length));
+  if (block == nullptr) return OutOfMemory;
+  uint32_t got = 0;
+  if (!PlatformRead(file, block, length, &got) || got != length) {
+    PlatformFixedFree(block);
+    return FileError;
+  }
+  *data = block;
+  return Ok;
+}
+
+// Allocates and locks an output block. On failure nothing is left allocated.
+int32_t AllocateLocked(uint32_t size, HLOCAL* block, uint8_t** bytes) {
+  HLOCAL handle = PlatformLocalAlloc(size);
+  if (handle == nullptr) return OutOfMemory;
+  void* address = PlatformLocalLock(handle);
+  if (address == nullptr) {
+    PlatformLocalFree(handle);
+    return OutOfMemory;  // a failed lock of an output block is reported as out of memory
+  }
+  *block = handle;
+  *bytes = static_cast<uint8_t*>(address);
+  return Ok;
+}
+
+// Builds both output blocks from the picture data and hands them over. On failure nothing is
+// left allocated and the host's variables are untouched.
+int32_t DeliverBitmap(const ImageHeaderInfo& info, const uint8_t* data, HLOCAL* outInfo,
+                      HLOCAL* outBits) {
+  HLOCAL infoBlock = nullptr;
+  uint8_t* infoBytes = nullptr;
+  int32_t rc = AllocateLocked(kInfoBlockLength, &infoBlock, &infoBytes);
+  if (rc != Ok) return rc;
+  const uint32_t pixelLength =
+      BitmapStride(info.bitDepth, info.width) * static_cast<uint32_t>(info.height);
+  HLOCAL pixelBlock = nullptr;
+  uint8_t* pixelBytes = nullptr;
+  rc = AllocateLocked(pixelLength, &pixelBlock, &pixelBytes);
+  if (rc != Ok) {
+    PlatformLocalUnlock(infoBlock);
+    PlatformLocalFree(infoBlock);
+    return rc;
+  }
+  WriteBitmapInfo(info, data, infoBytes);
+  ConvertRows(info, data, pixelBytes);
+  PlatformLocalUnlock(infoBlock);
+  PlatformLocalUnlock(pixelBlock);
+  *outInfo = infoBlock;
+  *outBits = pixelBlock;
+  return Ok;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t PLUGIN_CALL GetPluginInfo(int32_t index, char* text, int32_t textSize) {
+  return CopyPluginInfo(kMeranInfo, index, text, textSize);
+}
+
+int32_t PLUGIN_CALL IsSupported(const char* /*name*/, uintptr_t dw) {
+  if (IsHandleArgument(dw)) return IsSupportedHandle(reinterpret_cast<PlatformFile>(dw));
+  // The head of the file: the header fields alone decide.
+  return RecognizeImageHeader(reinterpret_cast<const uint8_t*>(dw), 0, nullptr);
+}
+
+int32_t PLUGIN_CALL GetPictureInfo(const char* buf, int32_t len, uint32_t flag,
+                                   PictureInfo* info) {
+  ImageHeaderInfo header;
+  if (IsMemoryInput(flag)) {
+    const int32_t rc = RecognizeMemoryPicture(reinterpret_cast<const uint8_t*>(buf), len, &header);
+    if (rc != Ok) return rc;
+  } else {
+    PlatformFile file = kInvalidFile;
+    const int32_t rc = OpenFilePicture(buf, len, &file, &header);
+    if (rc != Ok) return rc;
+    PlatformClose(file);
+  }
+  PictureInfo result = {};
+  result.width = header.width;
+  result.height = header.height;
+  result.colorDepth = header.bitDepth;
+  *info = result;
+  return Ok;
+}
+
+int32_t PLUGIN_CALL GetPicture(const char* buf, int32_t len, uint32_t flag, HLOCAL* outInfo,
+                               HLOCAL* outBits, ProgressCallback progress, int32_t lData) {
+  if (Report(progress, 0, lData)) return Cancelled;
+  ImageHeaderInfo header;
+  const uint8_t* data = nullptr;
+  uint8_t* readBlock = nullptr;  // file input only
+  if (IsMemoryInput(flag)) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(buf);
+    const int32_t rc = RecognizeMemoryPicture(bytes, len, &header);
+    if (rc != Ok) return rc;
+    data = bytes + header.headerLength;
+  } else {
+    PlatformFile file = kInvalidFile;
+    int32_t rc = OpenFilePicture(buf, len, &file, &header);
+    if (rc != Ok) return rc;
+    rc = ReadFilePictureData(file, len, header, &readBlock);
+    PlatformClose(file);
+    if (rc != Ok) return rc;
+    data = readBlock;
+  }
+  int32_t rc = Report(progress, 1, lData) ? Cancelled : DeliverBitmap(header, data, outInfo, outBits);
+  if (readBlock != nullptr) PlatformFixedFree(readBlock);
+  if (rc != Ok) return rc;
+  Report(progress, 2, lData);  // the answer cannot undo a hand-over
+  return Ok;
+}
+
+int32_t PLUGIN_CALL GetPreview(const char*, int32_t, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback,
+                               int32_t) {
+  return NotImplemented;
+}
+
+}  // extern "C"

@@ -1,0 +1,29 @@
+// Meran's exports: the image plug-in ("00IN").
+#pragma once
+
+#include <cstdint>
+
+#include "plugin_abi.h"
+
+extern "C" {
+
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetPluginInfo(int32_t index, char* text, int32_t textSize);
+
+// 1 when the file (the host's handle, or the head of the file) starts with a KVR image we decode.
+PLUGIN_EXPORT int32_t PLUGIN_CALL IsSupported(const char* name, uintptr_t dw);
+
+// Width, height and depth of the picture, without decoding it. `info` is written only on 0.
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetPictureInfo(const char* buf, int32_t len, uint32_t flag,
+                                                 PictureInfo* info);
+
+// Decodes the picture into a bitmap info block and a pixel block, handed over unlocked through
+// `outInfo` and `outBits` on 0 only.
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetPicture(const char* buf, int32_t len, uint32_t flag,
+                                             HLOCAL* outInfo, HLOCAL* outBits,
+                                             ProgressCallback progress, int32_t lData);
+
+// No previews: -1 whatever it is given.
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetPreview(const char* buf, int32_t len, uint32_t flag,
+                                             HLOCAL* outInfo, HLOCAL* outBits,
+                                             ProgressCallback progress, int32_t lData);
+}

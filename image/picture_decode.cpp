@@ -1,0 +1,101 @@
+#include "picture_decode.h"
+
+#include <cstring>
+
+#include "plugin_abi.h"
+
+namespace {
+
+void WritePalette(const uint8_t* palette, uint32_t entries, uint8_t* slots) {
+  for (uint32_t k = 0; k < entries; ++k) {
+    const Bgr colour = ExpandColor15(ReadBe16(palette + 2 * k));
+    uint8_t* slot = slots + 4 * k;
+    slot[0] = colour.blue;
+    slot[1] = colour.green;
+    slot[2] = colour.red;  // slot[3], rgbReserved, keeps its zero
+  }
+}
+
+// Depth 4 with an odd width: the pixel data is one continuous stream of 4-bit indexes, so every
+// other row starts in the middle of a byte. `pixelBytes` is the length of that stream; an index
+// whose byte lies beyond it is 0.
+void ConvertOddWidthNibbleRows(uint32_t width, uint32_t height, const uint8_t* pixelData,
+                               uint32_t pixelBytes, uint32_t stride, uint8_t* pixels) {
+  auto nibbleAt = [&](uint32_t k) -> uint8_t {
+    const uint32_t byte = k / 2;
+    if (byte >= pixelBytes) return 0;
+    return (k & 1) ? (pixelData[byte] & 0x0F) : (pixelData[byte] >> 4);
+  };
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint32_t sourceRow = height - 1 - row;
+    const uint32_t first = sourceRow * width;  // at most 2048 × 2048: no wrap
+    uint8_t* out = pixels + static_cast<size_t>(row) * stride;
+    for (uint32_t x = 0; x < width; x += 2) {
+      const uint8_t left = nibbleAt(first + x);
+      const uint8_t right = (x + 1 < width) ? nibbleAt(first + x + 1) : 0;
+      out[x / 2] = static_cast<uint8_t>((left << 4) | right);
+    }
+  }
+}
+
+void ConvertDirectRows(uint32_t width, uint32_t height, const uint8_t* pixelData, uint32_t stride,
+                       uint8_t* pixels) {
+  const size_t sourceRowBytes = 2 * static_cast<size_t>(width);
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint8_t* in = pixelData + (height - 1 - row) * sourceRowBytes;
+    uint8_t* out = pixels + static_cast<size_t>(row) * stride;
+    for (uint32_t x = 0; x < width; ++x) {
+      const Bgr colour = ExpandColor15(ReadBe16(in + 2 * x));
+      out[3 * x] = colour.blue;
+      out[3 * x + 1] = colour.green;
+      out[3 * x + 2] = colour.red;
+    }
+  }
+}
+
+// Depths 4 (even width) and 8: the rows are moved unchanged.
+void CopyIndexedRows(uint32_t rowBytes, uint32_t height, const uint8_t* pixelData,
+                     uint32_t stride, uint8_t* pixels) {
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint8_t* in = pixelData + static_cast<size_t>(height - 1 - row) * rowBytes;
+    std::memcpy(pixels + static_cast<size_t>(row) * stride, in, rowBytes);
+  }
+}
+
+}  // namespace
+
+void WriteBitmapInfo(const ImageHeaderInfo& info, const uint8_t* data, uint8_t* infoBlock) {
+  BitmapInfoHeader header = {};
+  header.biSize = kBitmapHeaderLength;
+  header.biWidth = info.width;
+  header.biHeight = info.height;  // positive: bottom-up rows
+  header.biPlanes = 1;
+  header.biBitCount = static_cast<uint16_t>(info.bitDepth);
+  header.biCompression = 0;  // BI_RGB
+  header.biSizeImage = BitmapStride(info.bitDepth, info.width) * static_cast<uint32_t>(info.height);
+  std::memcpy(infoBlock, &header, sizeof header);
+  WritePalette(data, info.paletteLength / 2, infoBlock + kBitmapHeaderLength);
+}
+
+void ConvertRows(const ImageHeaderInfo& info, const uint8_t* data, uint8_t* pixels) {
+  const uint32_t width = static_cast<uint32_t>(info.width);
+  const uint32_t height = static_cast<uint32_t>(info.height);
+  const uint32_t stride = BitmapStride(info.bitDepth, info.width);
+  const uint8_t* pixelData = data + info.paletteLength;
+  switch (info.bitDepth) {
+    case 8:
+      CopyIndexedRows(width, height, pixelData, stride, pixels);
+      break;
+    case 4:
+      if (width % 2 == 0) {
+        CopyIndexedRows(width / 2, height, pixelData, stride, pixels);
+      } else {
+        ConvertOddWidthNibbleRows(width, height, pixelData, PictureDataLength(info) - info.paletteLength,
+                                  stride, pixels);
+      }
+      break;
+    default:
+      ConvertDirectRows(width, height, pixelData, stride, pixels);
+      break;
+  }
+}

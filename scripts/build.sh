@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds everything into dist/: the two Windows plug-ins (TOBEK.SPI, MERAN.SPI) and the native
+# shared libraries (libtobek.so, libmeran.so).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+ensure_packages "${KVR_BUILD_PACKAGES[@]}"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=OFF
+cmake --build build/native -j "$jobs"
+cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+      -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=OFF
+cmake --build build/win32 -j "$jobs"
+
+echo
+echo "Built into dist/:"
+ls -l dist/
