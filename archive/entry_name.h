@@ -1,0 +1,35 @@
+// Entries of a pack as the host sees them: the name formed from the entry's index, the check and
+// parse of a name the host hands back, and the 428-byte fileInfo record of an entry.
+//
+// Pure logic: no platform, no allocation.
+#pragma once
+
+#include <cstdint>
+
+#include "pack_scan.h"
+#include "plugin_abi.h"
+
+// Room for the longest name: ten digits, ".KVR" and the terminating zero.
+constexpr uint32_t kEntryNameCapacity = 16;
+
+// Writes the entry name of `index` to `name`: the decimal index with at least three digits
+// (leading zeros added), then ".KVR", zero-terminated: 000.KVR, 001.KVR, ... 999.KVR, 1000.KVR.
+// Returns the name's length without the terminator.
+uint32_t FormatEntryName(uint32_t index, char (&name)[kEntryNameCapacity]);
+
+// The index a host's entry name asks for. A name is of the listed form when it has at least 7
+// characters and its 4th to 7th are ".KVR" (the letters compared without regard to case when
+// `ignoreCase`); nothing after the 7th is looked at. The index is read from the start like a C
+// integer: white space skipped, an optional sign, then decimal digits (0 when there are none);
+// the "." stops it, so it lies between -99 and 999.
+// Returns Ok and writes `*index`, or BadArgument, writing nothing, for a name of another form.
+int32_t ParseEntryName(const char* entryName, bool ignoreCase, int32_t* index);
+
+// The record of entry `index`: method "Tobek", the entry's position, its length as both stored
+// and unpacked size, its name; every other byte zero. All 428 bytes of `*record` are written.
+void BuildEntryRecord(const PackEntry& entry, uint32_t index, fileInfo* record);
+
+// The length of a list block holding `count` records: 428 bytes a record and the zero byte that
+// ends the list. False, writing nothing, when that length does not fit in 32 bits: with 8-byte
+// images a file well under 4 GiB holds enough entries for the product to wrap.
+bool ListBlockLength(uint32_t count, uint32_t* length);

@@ -1,0 +1,35 @@
+// Tobek's exports: the archive plug-in ("00AM") for KVR packs.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin_abi.h"
+
+extern "C" {
+
+// Copies information string `index` (0 to 3) into `text`; returns the number of bytes copied.
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetPluginInfo(int32_t index, char* text, int32_t textSize);
+
+// 1 when the file looks like a KVR pack, judged through the host's handle (`dw` at most 0xFFFF)
+// or from the head of the file at address `dw` (read no further than its first 1822 bytes).
+// The host's handle is never closed.
+PLUGIN_EXPORT int32_t PLUGIN_CALL IsSupported(const char* name, uintptr_t dw);
+
+// Lists the pack as one fileInfo record per image, 000.KVR, 001.KVR, ..., in a block of
+// 428 * n + 1 bytes handed over unlocked through `outList` on 0; `outList` is null on any other
+// result.
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, int32_t len, uint32_t flag,
+                                                 HLOCAL* outList);
+
+// The record of the entry named `entryName`, as GetArchiveInfo lists it. `entryInfo` is cleared
+// first and holds the record on 0, zeros on any other result.
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetFileInfo(const char* buf, int32_t len, const char* entryName,
+                                              uint32_t flag, fileInfo* entryInfo);
+
+// Copies the entry that begins at `len` of the pack file `src` (or at the start of the memory
+// block `src` of `len` bytes) to the file `dest`, into the folder `dest` under the entry's listed
+// name, or into a block handed over through the HLOCAL variable at `dest`. Nothing the host can
+// see is written unless the result is 0.
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetFile(const char* src, int32_t len, char* dest, uint32_t flag,
+                                          ProgressCallback progress, int32_t lData);
+}

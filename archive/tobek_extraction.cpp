@@ -1,0 +1,221 @@
+// GetFile: one entry's bytes, exactly as stored, copied to a file or into a block for the host.
+//
+// The entry is named by its position. Its length comes from the image header found there; the
+// pack is not walked, except to find the entry's listed name when the host gives a folder to
+// extract into. With file input the whole entry is read and the pack file closed before the
+// output is created, so no two files are ever open at once.
+#include <cstring>
+
+#include "block_read.h"
+#include "entry_name.h"
+#include "kvr_header.h"
+#include "pack_scan.h"
+#include "platform.h"
+#include "tobek_exports.h"
+
+namespace {
+
+// Memory input shorter than this is refused before its header is looked at.
+constexpr int32_t kMinMemoryEntryBlock = 160;
+
+// The longest path the system's ANSI file calls take, with its terminating zero.
+constexpr uint32_t kMaxPathBytes = 260;
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// The entry in hand: `bytes` holds `length` bytes; `block` is the locked entry block they lie in,
+// or null when they are the host's own memory block.
+struct EntryBytes {
+  const uint8_t* bytes = nullptr;
+  uint32_t length = 0;
+  HLOCAL block = nullptr;
+};
+
+void ReleaseEntry(const EntryBytes& entry) {
+  if (entry.block == nullptr) return;
+  PlatformLocalUnlock(entry.block);
+  PlatformLocalFree(entry.block);
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// `folder`, a separator unless it already ends with one, and `name`, into `path`.
+// FileError when the joined path does not fit.
+int32_t JoinPath(const char* folder, const char* name, char (&path)[kMaxPathBytes]) {
+  uint32_t length = 0;
+  for (const char* p = folder; *p != '\0'; ++p) {
+    if (length + 1 >= kMaxPathBytes) return FileError;
+    path[length++] = *p;
+  }
+  if (length > 0 && !IsSeparator(path[length - 1])) {
+    if (length + 1 >= kMaxPathBytes) return FileError;
+    path[length++] = kPathSeparator;
+  }
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (length + 1 >= kMaxPathBytes) return FileError;
+    path[length++] = *p;
+  }
+  path[length] = '\0';
+  return Ok;
+}
+
+struct NameSearch {
+  uint32_t position;
+  bool found;
+  uint32_t index;
+};
+
+WalkStep FindEntryAt(void* context, const PackEntry& entry, uint32_t index) {
+  NameSearch& search = *static_cast<NameSearch*>(context);
+  if (entry.position == search.position) {
+    search.found = true;
+    search.index = index;
+    return WalkStep::Stop;
+  }
+  // Entries come in order of position: once past it, none will match.
+  return entry.position > search.position ? WalkStep::Stop : WalkStep::GoOn;
+}
+
+// The path of the entry at `position` inside `folder`, named as the listing of the whole file
+// (walked from offset 0) names it. FileError when no listed entry begins there.
+int32_t ListedPathInFolder(PlatformFile file, uint32_t fileSize, uint32_t position,
+                           const char* folder, char (&path)[kMaxPathBytes]) {
+  NameSearch search{position, false, 0};
+  WalkFilePack(file, fileSize, 0, FindEntryAt, &search);
+  if (!search.found) return FileError;
+  char name[kEntryNameCapacity];
+  FormatEntryName(search.index, name);
+  return JoinPath(folder, name, path);
+}
+
+// File input: reads the entry at `position` of the pack file `name` into a new locked block.
+// With `folder` (file output into an existing folder) the entry's path in it is found too,
+// while the pack file is still open. The file is closed on every path; on failure no block is
+// left either.
+int32_t ReadFileEntry(const char* name, int32_t position, const char* folder,
+                      char (&path)[kMaxPathBytes], EntryBytes* entry) {
+  const PlatformFile file = PlatformOpenRead(name, false);
+  if (file == kInvalidFile) return FileError;
+  uint8_t header[kHeaderProbeBytes];
+  uint32_t size = 0;
+  int32_t rc = ReadBlockAt(file, position, kHeaderProbeBytes, header, nullptr, &size);
+  if (rc != Ok) {
+    PlatformClose(file);
+    return rc;
+  }
+  // The read succeeded, so `position` is not negative and 16 bytes follow it. The image must end
+  // within the file; a header that is not an image is a bad position, hence a file error.
+  const uint32_t here = static_cast<uint32_t>(position);
+  ImageHeaderInfo info;
+  if (!RecognizeImageHeader(header, size - here, &info)) {
+    PlatformClose(file);
+    return FileError;
+  }
+  const HLOCAL block = PlatformLocalAlloc(info.totalLength);
+  if (block == nullptr) {
+    PlatformClose(file);
+    return OutOfMemory;
+  }
+  uint8_t* bytes = static_cast<uint8_t*>(PlatformLocalLock(block));
+  if (bytes == nullptr) {
+    PlatformLocalFree(block);
+    PlatformClose(file);
+    return LockFailed;
+  }
+  rc = ReadBlockAt(file, position, info.totalLength, bytes, nullptr, nullptr);
+  if (rc == Ok && folder != nullptr) rc = ListedPathInFolder(file, size, here, folder, path);
+  PlatformClose(file);
+  if (rc != Ok) {
+    PlatformLocalUnlock(block);
+    PlatformLocalFree(block);
+    return rc;
+  }
+  entry->bytes = bytes;
+  entry->length = info.totalLength;
+  entry->block = block;
+  return Ok;
+}
+
+// Memory input: the entry is the image at the start of the host's block, read in place.
+int32_t FindMemoryEntry(const uint8_t* block, int32_t length, EntryBytes* entry) {
+  if (length < kMinMemoryEntryBlock) return NoImage;
+  ImageHeaderInfo info;
+  if (!RecognizeImageHeader(block, static_cast<uint32_t>(length), &info)) return FileError;
+  entry->bytes = block;
+  entry->length = info.totalLength;
+  return Ok;
+}
+
+// Creates (or replaces) the file `path` and writes the entry with one write. A failed write
+// leaves the file with whatever reached it.
+int32_t WriteEntryFile(const char* path, const EntryBytes& entry) {
+  const PlatformFile file = PlatformCreateWrite(path);
+  if (file == kInvalidFile) return FileError;
+  uint32_t put = 0;
+  const bool written = PlatformWrite(file, entry.bytes, entry.length, &put);
+  PlatformClose(file);
+  return written && put == entry.length ? Ok : FileError;
+}
+
+// Memory output: the entry block, filled and unlocked, ready to hand over. In memory input the
+// bytes are copied into a new block first.
+int32_t MakeEntryBlock(const EntryBytes& entry, HLOCAL* block) {
+  if (entry.block != nullptr) {
+    PlatformLocalUnlock(entry.block);
+    *block = entry.block;
+    return Ok;
+  }
+  const HLOCAL copy = PlatformLocalAlloc(entry.length);
+  if (copy == nullptr) return OutOfMemory;
+  void* bytes = PlatformLocalLock(copy);
+  if (bytes == nullptr) {
+    PlatformLocalFree(copy);
+    return LockFailed;
+  }
+  std::memcpy(bytes, entry.bytes, entry.length);
+  PlatformLocalUnlock(copy);
+  *block = copy;
+  return Ok;
+}
+
+}  // namespace
+
+extern "C" int32_t PLUGIN_CALL GetFile(const char* src, int32_t len, char* dest, uint32_t flag,
+                                       ProgressCallback progress, int32_t lData) {
+  if (progress != nullptr && progress(0, 1, lData) != 0) return Cancelled;
+  const bool fileOutput = !IsMemoryOutput(flag);
+
+  // Viewers pass the folder to extract into, where the entry appears under its listed name; a
+  // path that is not a folder is the file to create.
+  char folderPath[kMaxPathBytes];
+  const char* outputPath = dest;
+  EntryBytes entry;
+  if (IsMemoryInput(flag)) {
+    const int32_t rc = FindMemoryEntry(reinterpret_cast<const uint8_t*>(src), len, &entry);
+    if (rc != Ok) return rc;
+    // A memory block has no listing to take a name from.
+    if (fileOutput && PlatformIsFolder(dest)) return FileError;
+  } else {
+    const bool intoFolder = fileOutput && PlatformIsFolder(dest);
+    const int32_t rc = ReadFileEntry(src, len, intoFolder ? dest : nullptr, folderPath, &entry);
+    if (rc != Ok) return rc;
+    if (intoFolder) outputPath = folderPath;
+  }
+
+  if (fileOutput) {
+    const int32_t rc = WriteEntryFile(outputPath, entry);
+    ReleaseEntry(entry);
+    if (rc != Ok) return rc;
+  } else {
+    HLOCAL block = nullptr;
+    const int32_t rc = MakeEntryBlock(entry, &block);
+    if (rc != Ok) return rc;
+    std::memcpy(dest, &block, sizeof block);  // the host's HLOCAL variable
+  }
+  if (progress != nullptr) progress(1, 1, lData);  // the entry is delivered; the answer is moot
+  return Ok;
+}

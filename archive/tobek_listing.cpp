@@ -1,0 +1,149 @@
+// GetArchiveInfo and GetFileInfo: a pack listed as numbered entries, one per image the walk finds.
+#include <cstring>
+
+#include "block_read.h"
+#include "entry_name.h"
+#include "pack_scan.h"
+#include "platform.h"
+#include "tobek_exports.h"
+
+namespace {
+
+// The smallest memory blocks each export looks at.
+constexpr int32_t kListingMinBlock = 22;
+constexpr int32_t kEntryInfoMinBlock = 16;
+
+// The pack to walk: an open file, or the host's block read in place.
+struct OpenedPack {
+  PlatformFile file = kInvalidFile;  // file input only; closed by CloseOpenedPack
+  const uint8_t* memory = nullptr;
+  uint32_t total = 0;
+  uint32_t start = 0;
+};
+
+// Memory input shorter than `minBlock` gives NoImage; a file that cannot be opened or sized gives
+// FileError. On Ok a file is open until CloseOpenedPack.
+int32_t OpenPack(const char* buf, int32_t len, uint32_t flag, int32_t minBlock, OpenedPack* pack) {
+  if (IsMemoryInput(flag)) {
+    if (len < minBlock) return NoImage;
+    pack->memory = reinterpret_cast<const uint8_t*>(buf);
+    pack->total = static_cast<uint32_t>(len);
+    return Ok;
+  }
+  const int32_t rc = OpenPackFile(buf, &pack->file, &pack->total);
+  if (rc != Ok) return rc;
+  // A negative offset is one of 2^31 or more: beyond any file we can walk.
+  pack->start = static_cast<uint32_t>(len);
+  return Ok;
+}
+
+int32_t Walk(const OpenedPack& pack, PackAction action, void* context) {
+  if (pack.memory != nullptr) {
+    return WalkPack(MemoryPackInput(pack.memory, pack.total), 0, action, context);
+  }
+  return WalkFilePack(pack.file, pack.total, pack.start, action, context);
+}
+
+void CloseOpenedPack(const OpenedPack& pack) {
+  if (pack.file != kInvalidFile) PlatformClose(pack.file);
+}
+
+// ---- GetArchiveInfo ----
+
+struct Listing {
+  HLOCAL block;      // the list block, replaced by each resize
+  uint32_t written;  // records in it
+  bool failed;       // a resize or a lock failed: the listing is worthless
+};
+
+// Grows the list block by one record and writes it. The block is locked only while the record is
+// written, so the next resize may move it.
+WalkStep AppendRecord(void* context, const PackEntry& entry, uint32_t index) {
+  Listing& listing = *static_cast<Listing*>(context);
+  uint32_t length = 0;
+  if (!ListBlockLength(index + 1, &length)) {
+    listing.failed = true;
+    return WalkStep::Stop;
+  }
+  // On failure the old block is unchanged and still ours to free.
+  const HLOCAL grown = PlatformLocalReAlloc(listing.block, length);
+  if (grown == nullptr) {
+    listing.failed = true;
+    return WalkStep::Stop;
+  }
+  listing.block = grown;
+  uint8_t* bytes = static_cast<uint8_t*>(PlatformLocalLock(grown));
+  if (bytes == nullptr) {
+    listing.failed = true;
+    return WalkStep::Stop;
+  }
+  fileInfo record;
+  BuildEntryRecord(entry, index, &record);
+  std::memcpy(bytes + size_t{index} * sizeof record, &record, sizeof record);
+  PlatformLocalUnlock(grown);
+  ++listing.written;
+  return WalkStep::GoOn;
+}
+
+// ---- GetFileInfo ----
+
+struct EntryQuery {
+  int32_t wanted;
+  bool found;
+  fileInfo record;
+};
+
+WalkStep MatchEntry(void* context, const PackEntry& entry, uint32_t index) {
+  EntryQuery& query = *static_cast<EntryQuery*>(context);
+  if (query.wanted < 0 || index != static_cast<uint32_t>(query.wanted)) return WalkStep::GoOn;
+  BuildEntryRecord(entry, index, &query.record);
+  query.found = true;
+  return WalkStep::Stop;
+}
+
+}  // namespace
+
+extern "C" int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, int32_t len, uint32_t flag,
+                                              HLOCAL* outList) {
+  *outList = nullptr;
+  OpenedPack pack;
+  int32_t rc = OpenPack(buf, len, flag, kListingMinBlock, &pack);
+  if (rc != Ok) return rc;
+  // One byte to begin with: the zero that ends an empty list.
+  const HLOCAL block = PlatformLocalAlloc(1);
+  if (block == nullptr) {
+    CloseOpenedPack(pack);
+    return OutOfMemory;
+  }
+  Listing listing{block, 0, false};
+  rc = Walk(pack, AppendRecord, &listing);
+  CloseOpenedPack(pack);
+  // A listing cut short by a failure would show the host a pack with entries missing: nothing is
+  // listed then, whatever ended the walk.
+  if (rc != Ok || listing.failed || listing.written == 0) {
+    PlatformLocalFree(listing.block);
+    return NoImage;
+  }
+  *outList = listing.block;
+  return Ok;
+}
+
+extern "C" int32_t PLUGIN_CALL GetFileInfo(const char* buf, int32_t len, const char* entryName,
+                                           uint32_t flag, fileInfo* entryInfo) {
+  // The host's record reads as "no entry" on every result but 0.
+  std::memset(entryInfo, 0, sizeof *entryInfo);
+  EntryQuery query;
+  query.found = false;
+  int32_t rc = ParseEntryName(entryName, (flag & IgnoreCaseBit) != 0, &query.wanted);
+  if (rc != Ok) return rc;
+  OpenedPack pack;
+  rc = OpenPack(buf, len, flag, kEntryInfoMinBlock, &pack);
+  if (rc != Ok) return rc;
+  rc = Walk(pack, MatchEntry, &query);
+  CloseOpenedPack(pack);
+  if (query.found) {
+    std::memcpy(entryInfo, &query.record, sizeof query.record);
+    return Ok;
+  }
+  return rc != Ok ? rc : NoImage;
+}
