@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "direct_colour.h"
 #include "plugin_abi.h"
 
 namespace {
@@ -41,24 +42,21 @@ void ConvertOddWidthNibbleRows(uint32_t width, uint32_t height, const uint8_t* p
 void ConvertDirectRows(uint32_t width, uint32_t height, const uint8_t* pixelData, uint32_t stride,
                        uint8_t* pixels) {
   const size_t sourceRowBytes = 2 * static_cast<size_t>(width);
-  for (uint32_t row = 0; row < height; ++row) {
-    const uint8_t* in = pixelData + (height - 1 - row) * sourceRowBytes;
-    uint8_t* out = pixels + static_cast<size_t>(row) * stride;
-    for (uint32_t x = 0; x < width; ++x) {
-      const Bgr colour = ExpandColor15(ReadBe16(in + 2 * x));
-      out[3 * x] = colour.blue;
-      out[3 * x + 1] = colour.green;
-      out[3 * x + 2] = colour.red;
-    }
+  const DirectRowFunction expandRow = SelectDirectRowFunction();
+  // The source is walked forwards, top row first, and the bitmap filled from its last row up:
+  // reads stall on memory and forward reads are the ones the processor prefetches well.
+  for (uint32_t sourceRow = 0; sourceRow < height; ++sourceRow) {
+    expandRow(pixelData + sourceRow * sourceRowBytes,
+              pixels + static_cast<size_t>(height - 1 - sourceRow) * stride, width);
   }
 }
 
 // Depths 4 (even width) and 8: the rows are moved unchanged.
 void CopyIndexedRows(uint32_t rowBytes, uint32_t height, const uint8_t* pixelData,
                      uint32_t stride, uint8_t* pixels) {
-  for (uint32_t row = 0; row < height; ++row) {
-    const uint8_t* in = pixelData + static_cast<size_t>(height - 1 - row) * rowBytes;
-    std::memcpy(pixels + static_cast<size_t>(row) * stride, in, rowBytes);
+  for (uint32_t sourceRow = 0; sourceRow < height; ++sourceRow) {
+    std::memcpy(pixels + static_cast<size_t>(height - 1 - sourceRow) * stride,
+                pixelData + static_cast<size_t>(sourceRow) * rowBytes, rowBytes);
   }
 }
 

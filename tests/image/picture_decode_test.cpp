@@ -7,6 +7,7 @@
 
 #include "kvr_fixtures.h"
 #include "kvr_header.h"
+#include "direct_colour.h"
 #include "picture_decode.h"
 
 namespace {
@@ -99,6 +100,54 @@ TEST(ConvertRows, MatchesTheReferenceForEveryVariantAndShape) {
       EXPECT_EQ(infoBlock, want.info) << fixtures::VariantName(variant) << " " << shape[0] << "x" << shape[1];
       EXPECT_EQ(pixels, want.pixels) << fixtures::VariantName(variant) << " " << shape[0] << "x" << shape[1];
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Both row paths against the one-pixel widening, for every width around the vector step, into an
+// output of exactly 3 × width bytes so that a store past the row's end is caught.
+TEST(ExpandDirectRow, EveryPathAgreesWithExpandColor15) {
+  std::vector<uint8_t> words(2 * 70);
+  uint32_t state = 99;
+  for (uint8_t& b : words) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(state >> 24);
+  }
+  struct Path {
+    const char* name;
+    DirectRowFunction run;
+  };
+  std::vector<Path> paths = {{"scalar", ExpandDirectRowScalar}};
+  if (HasVectorDirectRow()) paths.push_back({"vector", ExpandDirectRowVector});
+  for (const Path& path : paths) {
+    for (uint32_t width = 1; width <= 70; ++width) {
+      std::unique_ptr<uint8_t[]> out(new uint8_t[3 * width]);
+      path.run(words.data(), out.get(), width);
+      for (uint32_t x = 0; x < width; ++x) {
+        const Bgr want = ExpandColor15(ReadBe16(&words[2 * x]));
+        ASSERT_EQ(out[3 * x], want.blue) << path.name << " width " << width << " pixel " << x;
+        ASSERT_EQ(out[3 * x + 1], want.green) << path.name << " width " << width << " pixel " << x;
+        ASSERT_EQ(out[3 * x + 2], want.red) << path.name << " width " << width << " pixel " << x;
+      }
+    }
+  }
+}
+
+TEST(ExpandDirectRow, CoversEveryColourWord) {
+  std::vector<uint8_t> words(2 * 65536);
+  for (uint32_t c = 0; c < 65536; ++c) {
+    words[2 * c] = static_cast<uint8_t>(c >> 8);
+    words[2 * c + 1] = static_cast<uint8_t>(c);
+  }
+  std::vector<uint8_t> out(3 * 65536);
+  SelectDirectRowFunction()(words.data(), out.data(), 65536);
+  for (uint32_t c = 0; c < 65536; ++c) {
+    const Bgr want = ExpandColor15(c);
+    ASSERT_TRUE(out[3 * c] == want.blue && out[3 * c + 1] == want.green && out[3 * c + 2] == want.red)
+        << "word " << c;
   }
 }
 

@@ -1,0 +1,54 @@
+// Runs the registered benchmarks and then prints each one's time as a ratio of its baseline,
+// both measured in this run. A benchmark names its baseline with a counter "baseline_id" that
+// matches the "id" counter of the baseline benchmark.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      // With repetitions, the median stands for the benchmark; without, the single run does.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.error_occurred || !(median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))) continue;
+      const double seconds = run.GetAdjustedRealTime();
+      auto id = run.counters.find("id");
+      if (id != run.counters.end()) baselines_[static_cast<int>(id->second.value)] = seconds;
+      auto base = run.counters.find("baseline_id");
+      if (base != run.counters.end()) {
+        measured_.push_back({run.benchmark_name(), static_cast<int>(base->second.value), seconds});
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatios(const std::map<int, std::string>& baselineNames) const {
+    std::printf("\nRatios against the baselines measured in this run (time / baseline time):\n");
+    for (const Measured& m : measured_) {
+      auto base = baselines_.find(m.baseline);
+      if (base == baselines_.end()) continue;
+      auto name = baselineNames.find(m.baseline);
+      std::printf("  %-48s %6.2fx  of %s\n", m.name.c_str(), m.seconds / base->second,
+                  name == baselineNames.end() ? "?" : name->second.c_str());
+    }
+  }
+
+ private:
+  struct Measured {
+    std::string name;
+    int baseline;
+    double seconds;
+  };
+  std::map<int, double> baselines_;
+  std::vector<Measured> measured_;
+};
+
+}  // namespace bench

@@ -1,0 +1,17 @@
+// Widening rows of direct-colour pixels (big-endian 15-bit words) to 24-bit BGR, the hot loop of
+// direct-colour decoding. Plain logic; a vector path where the processor has one.
+#pragma once
+
+#include <cstdint>
+
+// A row function writes `width` pixels of three bytes each (blue, green, red) at `out` from the
+// `width` colour words at `in`: exactly 3 × width bytes. `in` and `out` do not overlap.
+typedef void (*DirectRowFunction)(const uint8_t* in, uint8_t* out, uint32_t width);
+
+// The fastest row function this processor runs. Asking costs a processor query: ask once a picture.
+DirectRowFunction SelectDirectRowFunction();
+
+// The two paths, for tests that hold each one to the same answer.
+void ExpandDirectRowScalar(const uint8_t* in, uint8_t* out, uint32_t width);
+bool HasVectorDirectRow();
+void ExpandDirectRowVector(const uint8_t* in, uint8_t* out, uint32_t width);  // only when HasVectorDirectRow()
