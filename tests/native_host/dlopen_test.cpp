@@ -1,0 +1,115 @@
+// The native shared libraries as a host sees them: loaded with dlopen, exports found by name,
+// and the blocks they hand over read and freed through the block operations they export.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kvr_fixtures.h"
+#include "plugin_abi.h"
+
+namespace {
+
+struct Library {
+  void* handle = nullptr;
+  explicit Library(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
+  ~Library() {
+    if (handle != nullptr) dlclose(handle);
+  }
+  template <typename F>
+  F Find(const char* name) const {
+    return reinterpret_cast<F>(dlsym(handle, name));
+  }
+};
+
+typedef int32_t (*GetPluginInfoFn)(int32_t, char*, int32_t);
+typedef void* (*HostLockFn)(HLOCAL);
+typedef void (*HostUnlockFn)(HLOCAL);
+typedef uint32_t (*HostSizeFn)(HLOCAL);
+typedef void (*HostFreeFn)(HLOCAL);
+typedef int (*HostCountFn)();
+
+struct HostOps {
+  HostLockFn lock;
+  HostUnlockFn unlock;
+  HostSizeFn size;
+  HostFreeFn free;
+  HostCountFn liveBlocks;
+  HostCountFn openFiles;
+};
+
+HostOps FindHostOps(const Library& library) {
+  HostOps ops{library.Find<HostLockFn>("PlatformHostLock"), library.Find<HostUnlockFn>("PlatformHostUnlock"),
+              library.Find<HostSizeFn>("PlatformHostSize"), library.Find<HostFreeFn>("PlatformHostFree"),
+              library.Find<HostCountFn>("PlatformHostLiveBlocks"), library.Find<HostCountFn>("PlatformHostOpenFiles")};
+  EXPECT_TRUE(ops.lock && ops.unlock && ops.size && ops.free && ops.liveBlocks && ops.openFiles);
+  return ops;
+}
+
+fixtures::Bytes Take(const HostOps& ops, HLOCAL block) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(ops.lock(block));
+  fixtures::Bytes copy(bytes, bytes + ops.size(block));
+  ops.unlock(block);
+  ops.free(block);
+  return copy;
+}
+
+TEST(NativeLibraries, MeranDecodesForADlopenHost) {
+  Library meran(KVR_MERAN_SO);
+  ASSERT_NE(meran.handle, nullptr) << dlerror();
+  for (const char* name : {"GetPluginInfo", "IsSupported", "GetPictureInfo", "GetPicture", "GetPreview"}) {
+    EXPECT_NE(dlsym(meran.handle, name), nullptr) << name;
+  }
+  // The layer's own functions stay inside the library.
+  EXPECT_EQ(dlsym(meran.handle, "PlatformOpenRead"), nullptr);
+  EXPECT_EQ(dlsym(meran.handle, "RecognizeImageHeader"), nullptr);
+
+  char text[16];
+  ASSERT_EQ(meran.Find<GetPluginInfoFn>("GetPluginInfo")(0, text, sizeof text), 5);
+  EXPECT_STREQ(text, "00IN");
+
+  const HostOps ops = FindHostOps(meran);
+  const fixtures::Bytes image = fixtures::MakeImage(fixtures::Variant::ShortDC, 21, 13);
+  typedef int32_t (*GetPictureFn)(const char*, int32_t, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback, int32_t);
+  HLOCAL info = nullptr, bits = nullptr;
+  ASSERT_EQ(meran.Find<GetPictureFn>("GetPicture")(reinterpret_cast<const char*>(image.data()),
+                                                   static_cast<int32_t>(image.size()), 1, &info, &bits,
+                                                   nullptr, 0),
+            0);
+  EXPECT_EQ(ops.liveBlocks(), 2);
+  const fixtures::ExpectedBitmap want = fixtures::ReferenceDecode(image);
+  EXPECT_EQ(Take(ops, info), want.info);
+  EXPECT_EQ(Take(ops, bits), want.pixels);
+  EXPECT_EQ(ops.liveBlocks(), 0);
+  EXPECT_EQ(ops.openFiles(), 0);
+}
+
+#ifdef KVR_TOBEK_SO
+TEST(NativeLibraries, TobekListsForADlopenHost) {
+  Library tobek(KVR_TOBEK_SO);
+  ASSERT_NE(tobek.handle, nullptr) << dlerror();
+  for (const char* name : {"GetPluginInfo", "IsSupported", "GetArchiveInfo", "GetFileInfo", "GetFile"}) {
+    EXPECT_NE(dlsym(tobek.handle, name), nullptr) << name;
+  }
+  EXPECT_EQ(dlsym(tobek.handle, "PlatformOpenRead"), nullptr);
+  char text[16];
+  ASSERT_EQ(tobek.Find<GetPluginInfoFn>("GetPluginInfo")(0, text, sizeof text), 5);
+  EXPECT_STREQ(text, "00AM");
+
+  const HostOps ops = FindHostOps(tobek);
+  fixtures::PackBuilder pack;
+  pack.Add(fixtures::MakeImage(fixtures::Variant::ShortPP, 8, 8)).Add(fixtures::MakeImage(fixtures::Variant::Long4, 6, 2));
+  typedef int32_t (*GetArchiveInfoFn)(const char*, int32_t, uint32_t, HLOCAL*);
+  HLOCAL list = nullptr;
+  ASSERT_EQ(tobek.Find<GetArchiveInfoFn>("GetArchiveInfo")(reinterpret_cast<const char*>(pack.bytes().data()),
+                                                           static_cast<int32_t>(pack.size()), 1, &list),
+            0);
+  const fixtures::Bytes records = Take(ops, list);
+  ASSERT_EQ(records.size(), 2 * sizeof(fileInfo) + 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&records[sizeof(fileInfo) + 224])), "001.KVR");
+  EXPECT_EQ(ops.liveBlocks(), 0);
+}
+#endif
+
+}  // namespace
