@@ -12,7 +12,7 @@ echo "== the logic stays off the platform"
 scripts/check_logic_is_hermetic.sh
 
 echo "== native tests under ASan + UBSan"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_BENCH=ON
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
