@@ -1,0 +1,84 @@
+// Entry names: how an index is written, how a host's name is checked and read back, and the size
+// of a list block.
+#include <gtest/gtest.h>
+
+#include "entry_name.h"
+#include "tobek_test_support.h"
+
+namespace {
+
+TEST(FormatEntryName, WritesAtLeastThreeDigitsAndTheSuffix) {
+  struct Case {
+    uint32_t index;
+    const char* want;
+  };
+  const Case cases[] = {{0, "000.KVR"},    {7, "007.KVR"},       {42, "042.KVR"},
+                        {999, "999.KVR"},  {1000, "1000.KVR"},   {12345, "12345.KVR"},
+                        {4294967295u, "4294967295.KVR"}};
+  for (const Case& c : cases) {
+    char name[kEntryNameCapacity];
+    std::memset(name, 'x', sizeof name);
+    const uint32_t length = FormatEntryName(c.index, name);
+    EXPECT_STREQ(name, c.want) << "index " << c.index;
+    EXPECT_EQ(length, std::strlen(c.want)) << "index " << c.index;
+  }
+}
+
+TEST(ParseEntryName, AcceptsTheListedFormAndReadsTheIndexLikeACInteger) {
+  struct Case {
+    const char* why;
+    const char* name;
+    bool ignoreCase;
+    int32_t want;  // the index, or -1000 for BadArgument
+  };
+  constexpr int32_t kRefused = -1000;
+  const Case cases[] = {
+      {"first entry", "000.KVR", false, 0},
+      {"entry 1", "001.KVR", false, 1},
+      {"entry 999", "999.KVR", false, 999},
+      {"1000.KVR has its dot at the 5th character", "1000.KVR", false, kRefused},
+      {"small letters, compared byte for byte", "001.kvr", false, kRefused},
+      {"small letters, case ignored", "001.kvr", true, 1},
+      {"mixed case, case ignored", "002.kVr", true, 2},
+      {"the dot is compared exactly even when case is ignored", "001_KVR", true, kRefused},
+      {"the dot with its case bit cleared is not a dot", "001\x0eKVR", true, kRefused},
+      {"characters after the 7th are not looked at", "001.KVR.bak", false, 1},
+      {"6 characters, ending in .KVR", "01.KVR", false, kRefused},
+      {"empty", "", false, kRefused},
+      {"no digit: entry 0", "abc.KVR", false, 0},
+      {"digits stop at the first non-digit", "1a2.KVR", false, 1},
+      {"leading white space is skipped", " \t7.KVR", false, 7},
+      {"a plus sign", "+12.KVR", false, 12},
+      {"a minus sign gives a negative index", "-01.KVR", false, -1},
+      {"white space after the sign ends the number", "- 1.KVR", false, 0},
+  };
+  for (const Case& c : cases) {
+    // Each name on the heap at its exact length: a read past its terminator is caught.
+    const tobek_test::ExactString name(c.name);
+    int32_t index = 0x5A5A5A5A;
+    const int32_t rc = ParseEntryName(name.c_str(), c.ignoreCase, &index);
+    if (c.want == kRefused) {
+      EXPECT_EQ(rc, BadArgument) << c.why;
+      EXPECT_EQ(index, 0x5A5A5A5A) << c.why << ": index written on refusal";
+    } else {
+      EXPECT_EQ(rc, Ok) << c.why;
+      EXPECT_EQ(index, c.want) << c.why;
+    }
+  }
+}
+
+TEST(ListBlockLength, Is428PerRecordPlusOneAndRefusesToWrap) {
+  uint32_t length = 0;
+  EXPECT_TRUE(ListBlockLength(0, &length));
+  EXPECT_EQ(length, 1u);
+  EXPECT_TRUE(ListBlockLength(3, &length));
+  EXPECT_EQ(length, 3u * 428 + 1);
+  const uint32_t most = (UINT32_MAX - 1) / 428;  // the largest count whose block fits in 32 bits
+  EXPECT_TRUE(ListBlockLength(most, &length));
+  EXPECT_EQ(length, most * 428u + 1);
+  length = 7;
+  EXPECT_FALSE(ListBlockLength(most + 1, &length));
+  EXPECT_EQ(length, 7u) << "nothing written when the length would wrap";
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "tobek_test_support.h"
+
+#include <cstdio>
+
+namespace tobek_test {
+
+ExactBlock::ExactBlock(const Bytes& bytes)
+    : size_(bytes.size()), data_(new uint8_t[bytes.empty() ? 1 : bytes.size()]) {
+  if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
+}
+
+ExactString::ExactString(const std::string& text) : data_(new char[text.size() + 1]) {
+  std::memcpy(data_.get(), text.c_str(), text.size() + 1);
+}
+
+std::string FileWith(const std::string& name, const Bytes& bytes, size_t prefix) {
+  Bytes content(prefix, 0xEE);
+  content.insert(content.end(), bytes.begin(), bytes.end());
+  const std::string path = fixtures::ScratchPath(name);
+  fixtures::WriteFileBytes(path, content);
+  return path;
+}
+
+fixtures::PackBuilder BackToBack(fixtures::Variant variant, uint32_t width, uint32_t height,
+                                 size_t count) {
+  fixtures::PackBuilder pack;
+  for (size_t i = 0; i < count; ++i) {
+    pack.Add(fixtures::MakeImage(variant, width, height, static_cast<uint32_t>(i + 1)));
+  }
+  return pack;
+}
+
+namespace {
+
+void PutLe32(Bytes& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+Bytes ExpectedRecord(uint32_t position, uint32_t length, uint32_t index) {
+  Bytes record(428, 0);
+  std::memcpy(&record[0], "Tobek", 6);
+  PutLe32(record, 8, position);
+  PutLe32(record, 12, length);
+  PutLe32(record, 16, length);
+  char name[32];
+  std::snprintf(name, sizeof name, "%03u.KVR", index);
+  std::memcpy(&record[224], name, std::strlen(name));
+  return record;
+}
+
+std::vector<Bytes> RecordsOf(const Bytes& list) {
+  std::vector<Bytes> records;
+  EXPECT_EQ(list.size() % 428, 1u) << "a list block is 428 * n + 1 bytes, have " << list.size();
+  if (list.empty()) return records;
+  EXPECT_EQ(list.back(), 0) << "the list ends with a zero byte";
+  for (size_t at = 0; at + 428 < list.size(); at += 428) {
+    records.emplace_back(list.begin() + static_cast<long>(at),
+                         list.begin() + static_cast<long>(at + 428));
+  }
+  return records;
+}
+
+namespace {
+
+ProgressLog* gLogs[8];  // lData is 32 bits: logs are found by number, not by address
+
+}  // namespace
+
+int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, int32_t lData) {
+  if (lData < 0 || lData >= 8 || gLogs[lData] == nullptr) return 0;
+  ProgressLog& log = *gLogs[lData];
+  if (nDenom != 1) log.badArguments = true;
+  log.calls.push_back(nNum);
+  return static_cast<int>(log.calls.size()) - 1 == log.stopAt ? 1 : 0;
+}
+
+ScopedProgress::ScopedProgress(int stopAt) : id(-1) {
+  log.stopAt = stopAt;
+  for (int32_t i = 0; i < 8; ++i) {
+    if (gLogs[i] == nullptr) {
+      gLogs[i] = &log;
+      id = i;
+      return;
+    }
+  }
+  ADD_FAILURE() << "too many progress logs at once";
+}
+
+ScopedProgress::~ScopedProgress() {
+  if (id >= 0) gLogs[id] = nullptr;
+}
+
+Bytes TakeBlock(HLOCAL block) {
+  EXPECT_EQ(PortableLockCount(block), 0) << "block handed over locked";
+  const uint8_t* bytes = static_cast<const uint8_t*>(PlatformHostLock(block));
+  Bytes copy(bytes, bytes + PlatformHostSize(block));
+  PlatformHostUnlock(block);
+  PlatformHostFree(block);
+  return copy;
+}
+
+std::vector<PlatformOp> OpsOf(const std::function<void()>& scenario) {
+  PortableResetCalls();
+  scenario();
+  std::vector<PlatformOp> ops;
+  for (uint32_t i = 0; i < PortableCallCount(); ++i) ops.push_back(PortableCallOp(i));
+  PortableResetCalls();
+  return ops;
+}
+
+void SweepFaults(const std::function<void()>& scenario,
+                 const std::function<void(const std::string& fault)>& check) {
+  const std::vector<PlatformOp> ops = OpsOf(scenario);
+  check(kNoFault);
+  for (uint32_t i = 0; i < ops.size(); ++i) {
+    for (FaultKind kind : {FaultKind::Fail, FaultKind::Short}) {
+      if (kind == FaultKind::Fail && !CanFail(ops[i])) continue;
+      if (kind == FaultKind::Short && !CanComeUpShort(ops[i])) continue;
+      PortableResetCalls();
+      PortableFailCall(i, kind);
+      scenario();
+      PortableResetCalls();
+      check("call " + std::to_string(i) + " (" + PlatformOpName(ops[i]) + ")" +
+            (kind == FaultKind::Fail ? " fails" : " short"));
+    }
+  }
+}
+
+}  // namespace tobek_test

@@ -1,0 +1,103 @@
+// What Tobek's tests share: exact-size memory inputs, pack files, the records a listing must
+// hold (built here the long way, not by the code under test), a recording progress callback,
+// the checks that a call left nothing open or alive, and the sweep that fails every platform
+// call of a scenario in turn.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kvr_fixtures.h"
+#include "platform_portable.h"
+#include "tobek_exports.h"
+
+namespace tobek_test {
+
+using fixtures::Bytes;
+
+// A heap block of exactly the input's length, so the sanitizer sees a read one byte past it.
+class ExactBlock {
+ public:
+  explicit ExactBlock(const Bytes& bytes);
+  const uint8_t* data() const { return data_.get(); }
+  const char* address() const { return reinterpret_cast<const char*>(data_.get()); }
+  int32_t length() const { return static_cast<int32_t>(size_); }
+  uint32_t size() const { return static_cast<uint32_t>(size_); }
+
+ private:
+  size_t size_;
+  std::unique_ptr<uint8_t[]> data_;
+};
+
+// A zero-terminated string in a heap block of exactly its length plus one.
+class ExactString {
+ public:
+  explicit ExactString(const std::string& text);
+  const char* c_str() const { return data_.get(); }
+
+ private:
+  std::unique_ptr<char[]> data_;
+};
+
+// Writes `prefix` filler bytes and then `bytes` into a fresh scratch file; returns its path.
+std::string FileWith(const std::string& name, const Bytes& bytes, size_t prefix = 0);
+
+// A pack of `count` images of `variant` (`width` × `height`) back to back.
+fixtures::PackBuilder BackToBack(fixtures::Variant variant, uint32_t width, uint32_t height,
+                                 size_t count);
+
+// The 428 bytes a listing holds for entry `index` at `position` of `length` bytes.
+Bytes ExpectedRecord(uint32_t position, uint32_t length, uint32_t index);
+
+// The records of a list block's bytes, checked to be 428 * n + 1 long with a zero last byte.
+std::vector<Bytes> RecordsOf(const Bytes& list);
+
+// Records every progress call and answers nonzero at the call with index `stopAt`.
+struct ProgressLog {
+  int stopAt = -1;
+  std::vector<int> calls;  // nNum of each call, in order
+  bool badArguments = false;
+};
+int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, int32_t lData);
+
+// Registers a log under a 32-bit lData for as long as it lives.
+struct ScopedProgress {
+  ProgressLog log;
+  int32_t id;
+  explicit ScopedProgress(int stopAt = -1);
+  ~ScopedProgress();
+  ScopedProgress(const ScopedProgress&) = delete;
+  ScopedProgress& operator=(const ScopedProgress&) = delete;
+};
+
+// Expects no open file but `hostFiles` of the test's own, and exactly `handed` live local blocks.
+inline void ExpectNothingHeld(int handed, const std::string& why, int hostFiles = 0) {
+  EXPECT_EQ(PortableOpenFiles(), hostFiles) << why << ": a file is left open";
+  EXPECT_EQ(PortableLiveFixedBlocks(), 0) << why << ": a private block is left alive";
+  EXPECT_EQ(PortableLiveLocalBlocks(), handed) << why << ": local blocks alive";
+}
+
+// The contents of a handed-over block, checked to be unlocked, then freed.
+Bytes TakeBlock(HLOCAL block);
+
+// A marker that no export writes, to show a host variable was left alone.
+inline HLOCAL Marker() { return reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A5A)); }
+constexpr uint8_t kMarkerByte = 0xA5;
+
+// The platform operations one run of `scenario` makes, with no fault planted.
+std::vector<PlatformOp> OpsOf(const std::function<void()>& scenario);
+
+// Runs `scenario` once with no fault, then once for every call of that clean run that can fail
+// or come up short, with that call failing (and, for reads and writes, once more with it coming
+// up short). `check` runs after each run with a description of the fault ("call 3 (Read) short"),
+// or kNoFault after the clean run.
+constexpr const char* kNoFault = "no fault";
+void SweepFaults(const std::function<void()>& scenario,
+                 const std::function<void(const std::string& fault)>& check);
+
+}  // namespace tobek_test
