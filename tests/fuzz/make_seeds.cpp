@@ -1,0 +1,95 @@
+// Writes the seed corpora of the fuzz targets from the fixture builder: every image variant and
+// every pack layout the tests use, kept small. Run from the source tree:
+//   make_fuzz_seeds tests/fuzz/corpus
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kvr_fixtures.h"
+
+using fixtures::Bytes;
+using fixtures::MakeImage;
+using fixtures::PackBuilder;
+using fixtures::Variant;
+
+namespace {
+
+std::string gRoot;
+
+void Write(const std::string& target, const std::string& name, const Bytes& bytes) {
+  const std::string folder = gRoot + "/" + target;
+  mkdir(folder.c_str(), 0777);
+  fixtures::WriteFileBytes(folder + "/" + name, bytes);
+}
+
+Bytes WithLead(uint8_t lead, const Bytes& bytes) {
+  Bytes out{lead};
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+std::vector<std::pair<std::string, Bytes>> Images() {
+  std::vector<std::pair<std::string, Bytes>> images;
+  const uint32_t shapes[][2] = {{1, 1}, {3, 3}, {5, 2}, {16, 4}};
+  for (Variant variant : fixtures::kAllVariants) {
+    for (const auto& shape : shapes) {
+      if (variant == Variant::Long4 && shape[0] * shape[1] % 2 == 1) continue;
+      images.push_back({std::string(fixtures::VariantName(variant)) + "-" + std::to_string(shape[0]) + "x" +
+                            std::to_string(shape[1]),
+                        MakeImage(variant, shape[0], shape[1], shape[0] + shape[1])});
+    }
+  }
+  return images;
+}
+
+std::vector<std::pair<std::string, Bytes>> Packs() {
+  const Bytes pp = MakeImage(Variant::ShortPP, 4, 4);
+  const Bytes small4 = MakeImage(Variant::Shortpp, 3, 3);  // 42 bytes: the next image needs re-alignment
+  const Bytes dc = MakeImage(Variant::ShortDC, 5, 2);
+  const Bytes long4 = MakeImage(Variant::Long4, 4, 2);
+  std::vector<std::pair<std::string, Bytes>> packs;
+  packs.push_back({"back-to-back", PackBuilder().Add(pp).Add(dc).Add(long4).bytes()});
+  packs.push_back({"gaps", PackBuilder().Add(dc).Gap(4).Add(pp).Gap(8).Add(long4).Gap(12).Add(dc).bytes()});
+  packs.push_back({"realign", PackBuilder().Add(small4).AlignTo4().Add(pp).Add(dc).bytes()});
+  packs.push_back({"lead-word", PackBuilder().OffsetWord(300).Gap(296).Add(pp).Add(dc).bytes()});
+  packs.push_back({"lead-zero", PackBuilder().OffsetWord(0).Gap(300).Add(pp).bytes()});
+  packs.push_back({"offset-236", PackBuilder().Gap(236).Add(dc).Add(pp).bytes()});
+  packs.push_back({"tail-20", PackBuilder().Add(pp).Add(dc).Gap(20).bytes()});
+  packs.push_back({"runs-past-end", [&] {
+                     Bytes b = PackBuilder().Add(pp).Add(pp).bytes();
+                     b.resize(b.size() - 10);
+                     return b;
+                   }()});
+  packs.push_back({"far-lead", PackBuilder().OffsetWord(1800).Gap(1796).Add(dc).Add(pp).bytes()});
+  return packs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds CORPUS_ROOT\n");
+    return 2;
+  }
+  gRoot = argv[1];
+  mkdir(gRoot.c_str(), 0777);
+  for (const auto& image : Images()) {
+    Bytes header(4, 0);
+    fixtures::PutBe32(header, 0, static_cast<uint32_t>(image.second.size()));
+    Bytes head16(image.second.begin(), image.second.begin() + std::min<size_t>(16, image.second.size()));
+    head16.resize(16, 0);
+    header.insert(header.end(), head16.begin(), head16.end());
+    Write("recognize", image.first, header);
+    Write("meran_is_supported", image.first, image.second);
+    Write("meran_picture", image.first, WithLead(static_cast<uint8_t>(image.second.size() % 7), image.second));
+    Write("tobek_get_file", image.first, WithLead(0, image.second));
+  }
+  for (const auto& pack : Packs()) {
+    Write("tobek_is_supported", pack.first, pack.second);
+    Write("tobek_listing", pack.first, WithLead(0, pack.second));
+    Write("tobek_get_file", pack.first, WithLead(1, pack.second));
+  }
+  return 0;
+}
