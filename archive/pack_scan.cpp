@@ -29,7 +29,8 @@ int32_t GetWindow(const PackInput& input, uint32_t position, int32_t window, uin
 
 int32_t ScanForImage(const uint8_t* bytes, uint32_t available, uint32_t* imageLength,
                      int32_t window) {
-  // Every header test reads 16 bytes, so the last offset tried leaves them inside the window.
+  // Each header test reads 16 bytes; offsets stay below window - 16, so every test lies inside
+  // the window with room to spare.
   const int32_t limit = window - static_cast<int32_t>(kHeaderProbeBytes);
   for (int32_t offset = 0; offset < limit; offset += static_cast<int32_t>(kScanStep)) {
     ImageHeaderInfo info;
@@ -84,8 +85,8 @@ int32_t WalkPack(const PackInput& input, uint32_t start, PackAction action, void
       if (here % kScanStep == 0) return Ok;
       // The previous image ended off the 4-byte grid; the next may start on the grid instead.
       // The same window, shifted by 1 to 3 bytes, still holds the four candidates: it is a later
-      // window (the first one is always followed by the jump above), so the last header test
-      // ends at most at byte 3 + 12 + 16 of its 32.
+      // window of 32 bytes (the first one is always followed by the jump above), and the last
+      // header test, at shift + 12, reads no byte past its 31st.
       const uint32_t shift = kScanStep - here % kScanStep;
       const uint32_t aligned = here + shift;
       found = ScanForImage(bytes + shift, static_cast<uint32_t>(total - aligned), &length, window);

@@ -110,7 +110,7 @@ TEST(GetFile, DeliversExactlyTheEntrysBytes) {
     const Bytes want = EntryBytes(pack, c.entry);
     Dest dest;
     dest.path = fixtures::ScratchPath("out" + std::to_string(n++));
-    // An existing file at dest, longer than the entry: it is replaced, not overwritten in part.
+    // An existing file at dest, longer than the entry: it is replaced, not partly overwritten.
     fixtures::WriteFileBytes(dest.path, Bytes(want.size() + 100, 0x11));
     Call call{};
     if (IsMemoryInput(c.flag)) {
