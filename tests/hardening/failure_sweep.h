@@ -1,0 +1,53 @@
+// A failure sweep: run an export once to learn the platform calls it makes, then once more for
+// every call that can fail, with that call failing (and, for reads and writes, coming up short),
+// and hold every run to the same rules.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform_portable.h"
+
+namespace sweep {
+
+// One fault the sweep plants: call `index` of the run, the `nth` call of operation `op`.
+struct FaultPoint {
+  uint32_t index;
+  PlatformOp op;
+  uint32_t nth;
+  FaultKind kind;
+  const std::vector<PlatformOp>* trace;  // the calls of the clean run
+};
+
+// What one run of an export left for the host to see.
+struct Outcome {
+  int32_t rc = 0;
+  int handedBlocks = 0;       // live local blocks right after the call
+  std::string hostState;      // the host's variables and records, as bytes
+  std::vector<uint32_t> progressAt;  // PortableCallCount() at each progress call
+};
+
+struct SweepCase {
+  std::string name;
+  // Runs the export once. `arm` must be called right before the export, after any set-up of
+  // the host's own (its file handle, say), so that only the export's calls are counted. The run
+  // frees whatever it was handed after recording it.
+  std::function<Outcome(const std::function<void()>& arm)> run;
+  // The result the export must give with this fault planted.
+  std::function<int32_t(const FaultPoint&)> expect;
+  int handedOnSuccess;         // blocks the host receives on result 0
+  std::string untouchedState;  // the host's state when the export fails
+};
+
+// Runs the sweep of one case; every broken rule is reported as a test failure.
+void RunSweep(const SweepCase& c);
+
+// Records progress calls into the Outcome of the current run.
+int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, int32_t lData);
+int32_t ProgressData(Outcome* outcome);
+
+// Expects no open file and no live block of any kind.
+void ExpectClean(const std::string& why);
+
+}  // namespace sweep
