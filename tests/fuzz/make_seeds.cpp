@@ -3,6 +3,7 @@
 //   make_fuzz_seeds tests/fuzz/corpus
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,8 +26,8 @@ void Write(const std::string& target, const std::string& name, const Bytes& byte
 }
 
 Bytes WithLead(uint8_t lead, const Bytes& bytes) {
-  Bytes out{lead};
-  out.insert(out.end(), bytes.begin(), bytes.end());
+  Bytes out(1 + bytes.size(), lead);
+  std::copy(bytes.begin(), bytes.end(), out.begin() + 1);
   return out;
 }
 

@@ -1,6 +1,7 @@
 // Every export of Meran, every input kind, every platform call failing in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "failure_sweep.h"
@@ -36,8 +37,8 @@ const Inputs& TheInputs() {
   static const Inputs* inputs = [] {
     Inputs* in = new Inputs;
     in->image = fixtures::MakeImage(fixtures::Variant::Long4, 10, 6);
-    Bytes file(24, 0xEE);
-    file.insert(file.end(), in->image.begin(), in->image.end());
+    Bytes file(24 + in->image.size(), 0xEE);
+    std::copy(in->image.begin(), in->image.end(), file.begin() + 24);
     in->path = fixtures::ScratchPath("sweep-picture.kvr");
     fixtures::WriteFileBytes(in->path, file);
     in->memory.reset(new uint8_t[in->image.size()]);

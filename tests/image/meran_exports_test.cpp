@@ -1,4 +1,5 @@
 // Meran's questions that need no decoding: its strings, IsSupported, GetPictureInfo, GetPreview.
+#include <algorithm>
 #include <cstring>
 
 #include "meran_test_support.h"
@@ -69,8 +70,8 @@ TEST_F(MeranTest, IsSupportedWithAHeadBufferTestsTheHeaderAlone) {
 TEST_F(MeranTest, IsSupportedWithAHandleMeasuresTheImageAgainstTheFile) {
   const Bytes image = MakeImage(Variant::ShortPP, 8, 8);
   Bytes truncated(image.begin(), image.end() - 1);
-  Bytes shifted(4, 0xEE);
-  shifted.insert(shifted.end(), image.begin(), image.end());
+  Bytes shifted(4 + image.size(), 0xEE);
+  std::copy(image.begin(), image.end(), shifted.begin() + 4);
   Bytes tiny = fixtures::ShortHeader("DC", 1, 1);  // an 8-byte image: no 16 bytes to read
   tiny.resize(8, 0);
   struct Case {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -33,8 +34,8 @@ class ExactBlock {
 
 // Writes `bytes` after `offset` filler bytes into a fresh scratch file and returns its path.
 inline std::string FileWith(const std::string& name, const Bytes& bytes, size_t offset = 0) {
-  Bytes content(offset, 0xEE);
-  content.insert(content.end(), bytes.begin(), bytes.end());
+  Bytes content(offset + bytes.size(), 0xEE);
+  std::copy(bytes.begin(), bytes.end(), content.begin() + static_cast<std::ptrdiff_t>(offset));
   const std::string path = fixtures::ScratchPath(name);
   fixtures::WriteFileBytes(path, content);
   return path;
