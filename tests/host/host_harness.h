@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -65,6 +66,7 @@ template <typename T>
 uint32_t ToWord(T* pointer) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
 }
+inline uint32_t ToWord(std::nullptr_t) { return 0; }
 template <typename T>
 uint32_t ToWord(T value) {
   return static_cast<uint32_t>(value);
