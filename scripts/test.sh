@@ -26,7 +26,7 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_TSAN=ON
 tsan_targets=(meran_hardening_tests)
 [ -f tests/hardening/tobek_load_test.cpp ] && tsan_targets+=(tobek_hardening_tests)
 cmake --build build/tsan -j "$jobs" --target "${tsan_targets[@]}"
-TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -R 'Load\.'
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure --no-tests=error -R 'Load\.'
 
 stage "the DLLs under Wine"
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
