@@ -3,6 +3,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #define KVR_HAVE_SSE2_PATH 1
 #endif
 
@@ -62,13 +63,53 @@ void ExpandDirectRowScalar(const uint8_t* in, uint8_t* out, uint32_t width) {
 
 #ifdef KVR_HAVE_SSE2_PATH
 
-bool HasVectorDirectRow() {
-#if defined(__x86_64__)
-  return true;  // every x86-64 processor has SSE2
-#else
-  unsigned eax, ebx, ecx, edx;
-  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2) != 0;
-#endif
+namespace {
+
+struct VectorSupport {
+  bool sse2;
+  bool ssse3;
+};
+
+VectorSupport QueryVectorSupport() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return VectorSupport{false, false};
+  return VectorSupport{(edx & bit_SSE2) != 0, (ecx & bit_SSSE3) != 0};
+}
+
+}  // namespace
+
+bool HasVectorDirectRow() { return QueryVectorSupport().sse2; }
+bool HasShuffleDirectRow() { return QueryVectorSupport().ssse3; }
+
+// With byte shuffles: eight pixels become one 16-byte and one 8-byte store. The channels are
+// cut from each native-order word; blue and green are paired in 16-bit lanes, red sits alone in
+// another register, and two shuffles per output piece pick the bytes into B G R order.
+__attribute__((target("ssse3"))) void ExpandDirectRowShuffle(const uint8_t* in, uint8_t* out, uint32_t width) {
+  const __m128i swapBytes = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m128i channelMask = _mm_set1_epi16(0xF8);
+  const __m128i raiseMask = _mm_set1_epi16(4);
+  // Output bytes 0-15 are B0 G0 R0 B1 G1 R1 ... B5; 16-23 are G5 R5 B6 G6 R6 B7 G7 R7. In the
+  // blue-green register pixel k's blue is byte 2k and green 2k+1; in the red one red is byte 2k.
+  // A mask byte with its top bit set yields zero.
+  const __m128i fromBlueGreen0 = _mm_setr_epi8(0, 1, -1, 2, 3, -1, 4, 5, -1, 6, 7, -1, 8, 9, -1, 10);
+  const __m128i fromRed0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 2, -1, -1, 4, -1, -1, 6, -1, -1, 8, -1);
+  const __m128i fromBlueGreen1 = _mm_setr_epi8(11, -1, 12, 13, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i fromRed1 = _mm_setr_epi8(-1, 10, -1, -1, 12, -1, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+  uint32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * x)), swapBytes);
+    const __m128i raise = _mm_and_si128(_mm_srli_epi16(c, 13), raiseMask);
+    const __m128i blue = _mm_and_si128(_mm_srli_epi16(c, 7), channelMask);
+    const __m128i green = _mm_and_si128(_mm_srli_epi16(c, 2), channelMask);
+    const __m128i red = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(c, 3), channelMask), raise);
+    const __m128i blueGreen = _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi16(green, 8)),
+                                           _mm_or_si128(raise, _mm_slli_epi16(raise, 8)));
+    const __m128i piece0 = _mm_or_si128(_mm_shuffle_epi8(blueGreen, fromBlueGreen0), _mm_shuffle_epi8(red, fromRed0));
+    const __m128i piece1 = _mm_or_si128(_mm_shuffle_epi8(blueGreen, fromBlueGreen1), _mm_shuffle_epi8(red, fromRed1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), piece0);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * x + 16), piece1);
+  }
+  ExpandDirectRowScalar(in + 2 * x, out + 3 * x, width - x);
 }
 
 // Eight pixels at a time in 16-bit lanes: swap the bytes of each word, cut out the three
@@ -106,15 +147,23 @@ __attribute__((target("sse2"))) void ExpandDirectRowVector(const uint8_t* in, ui
   ExpandDirectRowScalar(in + 2 * x, out + 3 * x, width - x);
 }
 
+DirectRowFunction SelectDirectRowFunction() {
+  const VectorSupport support = QueryVectorSupport();
+  if (support.ssse3) return ExpandDirectRowShuffle;
+  if (support.sse2) return ExpandDirectRowVector;
+  return ExpandDirectRowScalar;
+}
+
 #else
 
 bool HasVectorDirectRow() { return false; }
+bool HasShuffleDirectRow() { return false; }
 void ExpandDirectRowVector(const uint8_t* in, uint8_t* out, uint32_t width) {
   ExpandDirectRowScalar(in, out, width);
 }
+void ExpandDirectRowShuffle(const uint8_t* in, uint8_t* out, uint32_t width) {
+  ExpandDirectRowScalar(in, out, width);
+}
+DirectRowFunction SelectDirectRowFunction() { return ExpandDirectRowScalar; }
 
 #endif
-
-DirectRowFunction SelectDirectRowFunction() {
-  return HasVectorDirectRow() ? ExpandDirectRowVector : ExpandDirectRowScalar;
-}

@@ -11,7 +11,10 @@ typedef void (*DirectRowFunction)(const uint8_t* in, uint8_t* out, uint32_t widt
 // The fastest row function this processor runs. Asking costs a processor query: ask once a picture.
 DirectRowFunction SelectDirectRowFunction();
 
-// The two paths, for tests that hold each one to the same answer.
+// The paths, for tests that hold each one to the same answer. Each vector path may run only
+// where its Has... answers true.
 void ExpandDirectRowScalar(const uint8_t* in, uint8_t* out, uint32_t width);
-bool HasVectorDirectRow();
-void ExpandDirectRowVector(const uint8_t* in, uint8_t* out, uint32_t width);  // only when HasVectorDirectRow()
+bool HasVectorDirectRow();   // SSE2
+void ExpandDirectRowVector(const uint8_t* in, uint8_t* out, uint32_t width);
+bool HasShuffleDirectRow();  // SSSE3
+void ExpandDirectRowShuffle(const uint8_t* in, uint8_t* out, uint32_t width);

@@ -122,6 +122,7 @@ TEST(ExpandDirectRow, EveryPathAgreesWithExpandColor15) {
   };
   std::vector<Path> paths = {{"scalar", ExpandDirectRowScalar}};
   if (HasVectorDirectRow()) paths.push_back({"vector", ExpandDirectRowVector});
+  if (HasShuffleDirectRow()) paths.push_back({"shuffle", ExpandDirectRowShuffle});
   for (const Path& path : paths) {
     for (uint32_t width = 1; width <= 70; ++width) {
       std::unique_ptr<uint8_t[]> out(new uint8_t[3 * width]);
