@@ -16,3 +16,5 @@ cmake --build build/win32 -j "$jobs"
 echo
 echo "Built into dist/:"
 ls -l dist/
+echo
+scripts/check_dll_exports.sh
