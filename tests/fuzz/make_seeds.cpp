@@ -31,6 +31,14 @@ Bytes WithLead(uint8_t lead, const Bytes& bytes) {
   return out;
 }
 
+// Two option bytes before the pack: the listing's second start offset and the entry name asked.
+Bytes WithLead2(uint8_t offset, uint8_t name, const Bytes& bytes) {
+  Bytes out(2 + bytes.size(), offset);
+  out[1] = name;
+  std::copy(bytes.begin(), bytes.end(), out.begin() + 2);
+  return out;
+}
+
 std::vector<std::pair<std::string, Bytes>> Images() {
   std::vector<std::pair<std::string, Bytes>> images;
   const uint32_t shapes[][2] = {{1, 1}, {3, 3}, {5, 2}, {16, 4}};
@@ -64,6 +72,13 @@ std::vector<std::pair<std::string, Bytes>> Packs() {
                      return b;
                    }()});
   packs.push_back({"far-lead", PackBuilder().OffsetWord(1800).Gap(1796).Add(dc).Add(pp).bytes()});
+  packs.push_back({"small-dc-run", [] {
+                     PackBuilder run;
+                     for (uint32_t i = 0; i < 40; ++i) run.Add(MakeImage(Variant::ShortDC, 1 + i % 3, 1, i));
+                     return run.bytes();
+                   }()});
+  packs.push_back({"short-pack", PackBuilder().Gap(8).Add(dc).Add(dc).Gap(20).bytes()});
+  packs.push_back({"lead-unaligned", PackBuilder().OffsetWord(301).Gap(297).Add(small4).Add(dc).bytes()});
   return packs;
 }
 
@@ -87,10 +102,17 @@ int main(int argc, char** argv) {
     Write("meran_picture", image.first, WithLead(static_cast<uint8_t>(image.second.size() % 7), image.second));
     Write("tobek_get_file", image.first, WithLead(0, image.second));
   }
+  // The listing's options: start offsets 0, 4 (moves every position) and 3 (moves the grid), and
+  // names of each kind: listed, mixed case, from the last entry with a tail, and odd ones.
+  const uint8_t listingOptions[][2] = {{0, 0x01}, {4, 0xA0}, {3, 0x42}, {8, 0x7F}};
+  size_t n = 0;
   for (const auto& pack : Packs()) {
+    const uint8_t* options = listingOptions[n++ % 4];
     Write("tobek_is_supported", pack.first, pack.second);
-    Write("tobek_listing", pack.first, WithLead(0, pack.second));
+    Write("tobek_listing", pack.first, WithLead2(options[0], options[1], pack.second));
+    // Entry 1 of the pack, and entry 0 three bytes early.
     Write("tobek_get_file", pack.first, WithLead(1, pack.second));
+    Write("tobek_get_file", pack.first + "-early", WithLead(0xD0, pack.second));
   }
   return 0;
 }
