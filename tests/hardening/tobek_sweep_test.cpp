@@ -74,8 +74,10 @@ struct Inputs {
   std::string shortPack;
   std::unique_ptr<Exact> packBlock;   // the pack in memory
   std::unique_ptr<Exact> entryBlock;  // the block from entry 1 on, as a host hands an entry over
-  // Handle mode: a PP 16x16 at 0 and another right after it.
+  // Handle mode: a PP 16x16 at 0 and another right after it; the same two after a leading offset
+  // word of 300, which takes a third read.
   std::string twoImages;
+  std::string twoImagesLed;
   // Buffer mode with the far look: a leading word of 1800, a DC 5x2 there and a PP 4x4 after it.
   Bytes farLead;
   std::string farLeadFile;
@@ -116,6 +118,13 @@ const Inputs& TheInputs() {
                                                 .Add(MakeImage(Variant::ShortPP, 16, 16, 9))
                                                 .Add(MakeImage(Variant::ShortPP, 16, 16, 10))
                                                 .bytes());
+    in->twoImagesLed = fixtures::ScratchPath("sweep-two-led.kvr");
+    fixtures::WriteFileBytes(in->twoImagesLed, PackBuilder()
+                                                   .OffsetWord(300)
+                                                   .Gap(296)
+                                                   .Add(MakeImage(Variant::ShortPP, 16, 16, 13))
+                                                   .Add(MakeImage(Variant::ShortPP, 16, 16, 14))
+                                                   .bytes());
     in->farLead = PackBuilder()
                       .OffsetWord(1800)
                       .Gap(1796)
@@ -295,6 +304,8 @@ TEST(TobekSweep, EveryExportEveryKindEveryFailingCall) {
       // Detection.
       {"IsSupported, host handle", [&](const Arm& arm) { return RunDetectThroughHandle(in.twoImages, arm); },
        NotAPack, 0, ""},
+      {"IsSupported, host handle, a leading offset word",
+       [&](const Arm& arm) { return RunDetectThroughHandle(in.twoImagesLed, arm); }, NotAPack, 0, ""},
       {"IsSupported, head buffer with the far look",
        [&](const Arm& arm) { return RunDetectFromHead(in.farLeadFile, *in.farLeadHead, arm); }, NotAPack, 0, ""},
       // Listing.
@@ -385,6 +396,7 @@ TEST(TobekSweep, TheCleanRunsDeliverTheRightThings) {
   EXPECT_EQ(RunGetToFile(in.packAt0.c_str(), 908, kFileToFile, in.folder, in.folder + "/002.KVR", noFault).hostState,
             entry2);
   EXPECT_EQ(RunDetectThroughHandle(in.twoImages, noFault).rc, 0);
+  EXPECT_EQ(RunDetectThroughHandle(in.twoImagesLed, noFault).rc, 0);
   EXPECT_EQ(RunDetectFromHead(in.farLeadFile, *in.farLeadHead, noFault).rc, 0);
   sweep::ExpectClean("the clean runs");
 }
