@@ -53,7 +53,6 @@ std::string FreshInputFile(const uint8_t* data, size_t size, size_t offset) {
 struct Entry {
   uint32_t position;
   uint32_t length;
-  bool operator==(const Entry& o) const { return position == o.position && length == o.length; }
 };
 
 uint32_t Be32(const uint8_t* p) {
