@@ -38,9 +38,12 @@ class ExactCopy {
   std::unique_ptr<uint8_t[]> bytes_;
 };
 
-// Writes `offset` filler bytes and then `data` to this process's scratch file; returns its path.
+// Writes `offset` filler bytes and then `data` to this process's scratch file `name`; returns its
+// path. The old file is removed first rather than truncated: rewriting a file in place makes the
+// file system flush it on close, which would slow every execution down.
 inline std::string WriteInputFile(const uint8_t* data, size_t size, size_t offset, const char* name = "input.kvr") {
-  static const std::string path = fixtures::ScratchPath(name);
+  const std::string path = fixtures::ScratchPath(name);
+  std::remove(path.c_str());
   FILE* file = std::fopen(path.c_str(), "wb");
   FUZZ_CHECK(file != nullptr);
   static const uint8_t filler[256] = {};

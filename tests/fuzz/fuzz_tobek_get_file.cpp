@@ -27,17 +27,6 @@ constexpr uint32_t kMemoryToMemory = 0x0101;
 
 const HLOCAL kMarker = reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A5A));
 
-// The fuzzed bytes in the scratch file, `offset` filler bytes in. The old file is removed first:
-// truncating and rewriting it in place makes the file system flush it on every close, which costs
-// far more than the run itself.
-std::string FreshInputFile(const uint8_t* data, size_t size, size_t offset) {
-  static const std::string path = fixtures::ScratchPath("input.kvr");  // the support's file
-  std::remove(path.c_str());
-  const std::string written = fuzz::WriteInputFile(data, size, offset);
-  FUZZ_CHECK(written == path);
-  return written;
-}
-
 struct Found {
   uint32_t wanted;
   uint32_t index;
@@ -118,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FromMemory(pack, 0);
   if (position > 0 && static_cast<uint64_t>(position) <= pack.size()) FromMemory(pack, static_cast<size_t>(position));
 
-  const std::string path = FreshInputFile(pack.bytes(), pack.size(), 0);
+  const std::string path = fuzz::WriteInputFile(pack.bytes(), pack.size(), 0);
   FromFile(path, pack, position);
   if (position != 0) FromFile(path, pack, 0);
   return 0;

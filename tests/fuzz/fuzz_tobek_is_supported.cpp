@@ -16,17 +16,6 @@ constexpr size_t kHeadBytes = 1822;
 constexpr uint32_t kProbe = 256;
 constexpr uint64_t kFarLookLimit = 1792;
 
-// The fuzzed bytes in the scratch file, `offset` filler bytes in. The old file is removed first:
-// truncating and rewriting it in place makes the file system flush it on every close, which costs
-// far more than the run itself.
-std::string FreshInputFile(const uint8_t* data, size_t size, size_t offset) {
-  static const std::string path = fixtures::ScratchPath("input.kvr");  // the support's file
-  std::remove(path.c_str());
-  const std::string written = fuzz::WriteInputFile(data, size, offset);
-  FUZZ_CHECK(written == path);
-  return written;
-}
-
 struct Bytes {
   const uint8_t* data;
   size_t size;
@@ -104,7 +93,7 @@ int32_t ModelBuffer(const uint8_t* head, const Bytes& file, bool* farLook) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PortableResetCalls();
-  const std::string path = FreshInputFile(data, size, 0);
+  const std::string path = fuzz::WriteInputFile(data, size, 0);
   const Bytes file{data, size};
 
   // The head as a host hands it over: the file's first bytes, zeros after its end.

@@ -39,17 +39,6 @@ constexpr size_t kFileCrossChecked = 4;
 
 const HLOCAL kMarker = reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A5A));
 
-// The fuzzed bytes in the scratch file, `offset` filler bytes in. The old file is removed first:
-// truncating and rewriting it in place makes the file system flush it on every close, which costs
-// far more than the run itself.
-std::string FreshInputFile(const uint8_t* data, size_t size, size_t offset) {
-  static const std::string path = fixtures::ScratchPath("input.kvr");  // the support's file
-  std::remove(path.c_str());
-  const std::string written = fuzz::WriteInputFile(data, size, offset);
-  FUZZ_CHECK(written == path);
-  return written;
-}
-
 struct Entry {
   uint32_t position;
   uint32_t length;
@@ -311,7 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const View memory{input.address(), input.length(), kMemoryInput, input.bytes(), input.size(), 0};
   const std::vector<std::string> fromMemory = CheckInput(memory, nameOptions);
 
-  const std::string path = FreshInputFile(input.bytes(), input.size(), 0);
+  const std::string path = fuzz::WriteInputFile(input.bytes(), input.size(), 0);
   const View file{path.c_str(), 0, kFileInput, input.bytes(), input.size(), 0};
   const std::vector<std::string> fromFile = CheckInput(file, nameOptions);
   // Positions are absolute in both, so the two listings are the same records.
@@ -320,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (offset != 0) {
     std::vector<uint8_t> moved(offset + input.size(), 0);
     std::memcpy(moved.data() + offset, input.bytes(), input.size());
-    const std::string movedPath = FreshInputFile(input.bytes(), input.size(), offset);
+    const std::string movedPath = fuzz::WriteInputFile(input.bytes(), input.size(), offset);
     const View at{movedPath.c_str(), static_cast<int32_t>(offset), kFileInput, moved.data(), moved.size(), offset};
     const std::vector<std::string> fromMoved = CheckInput(at, nameOptions);
     // Multiples of 4 are counted from the file's start: a start on them changes nothing else.
