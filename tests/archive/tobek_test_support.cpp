@@ -1,24 +1,17 @@
 #include "tobek_test_support.h"
 
+#include "failure_sweep.h"
+
 #include <cstdio>
 
 namespace tobek_test {
-
-ExactBlock::ExactBlock(const Bytes& bytes)
-    : size_(bytes.size()), data_(new uint8_t[bytes.empty() ? 1 : bytes.size()]) {
-  if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
-}
 
 ExactString::ExactString(const std::string& text) : data_(new char[text.size() + 1]) {
   std::memcpy(data_.get(), text.c_str(), text.size() + 1);
 }
 
 std::string FileWith(const std::string& name, const Bytes& bytes, size_t prefix) {
-  Bytes content(prefix, 0xEE);
-  content.insert(content.end(), bytes.begin(), bytes.end());
-  const std::string path = fixtures::ScratchPath(name);
-  fixtures::WriteFileBytes(path, content);
-  return path;
+  return fixtures::ScratchFileWith(name, bytes, prefix);
 }
 
 fixtures::PackBuilder BackToBack(fixtures::Variant variant, uint32_t width, uint32_t height,
@@ -93,39 +86,23 @@ ScopedProgress::~ScopedProgress() {
 }
 
 Bytes TakeBlock(HLOCAL block) {
-  EXPECT_EQ(PortableLockCount(block), 0) << "block handed over locked";
-  const uint8_t* bytes = static_cast<const uint8_t*>(PlatformHostLock(block));
-  Bytes copy(bytes, bytes + PlatformHostSize(block));
-  PlatformHostUnlock(block);
-  PlatformHostFree(block);
-  return copy;
+  const host_blocks::HandedBlock handed = host_blocks::TakeHandedBlock(block);
+  EXPECT_EQ(handed.locks, 0) << "block handed over locked";
+  return handed.bytes;
 }
 
-std::vector<PlatformOp> OpsOf(const std::function<void()>& scenario) {
-  PortableResetCalls();
-  scenario();
-  std::vector<PlatformOp> ops;
-  for (uint32_t i = 0; i < PortableCallCount(); ++i) ops.push_back(PortableCallOp(i));
-  PortableResetCalls();
-  return ops;
-}
+std::vector<PlatformOp> OpsOf(const std::function<void()>& scenario) { return sweep::CallsOf(scenario); }
 
 void SweepFaults(const std::function<void()>& scenario,
                  const std::function<void(const std::string& fault)>& check) {
-  const std::vector<PlatformOp> ops = OpsOf(scenario);
+  const std::vector<PlatformOp> ops = sweep::CallsOf(scenario);
   check(kNoFault);
-  for (uint32_t i = 0; i < ops.size(); ++i) {
-    for (FaultKind kind : {FaultKind::Fail, FaultKind::Short}) {
-      if (kind == FaultKind::Fail && !CanFail(ops[i])) continue;
-      if (kind == FaultKind::Short && !CanComeUpShort(ops[i])) continue;
-      PortableResetCalls();
-      PortableFailCall(i, kind);
-      scenario();
-      PortableResetCalls();
-      check("call " + std::to_string(i) + " (" + PlatformOpName(ops[i]) + ")" +
-            (kind == FaultKind::Fail ? " fails" : " short"));
-    }
-  }
+  sweep::ForEachFault(ops, [&](const sweep::FaultPoint& point) {
+    sweep::Plant(point);
+    scenario();
+    PortableResetCalls();
+    check(sweep::DescribeFault(point));
+  });
 }
 
 }  // namespace tobek_test

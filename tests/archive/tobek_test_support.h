@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host_blocks.h"
 #include "kvr_fixtures.h"
 #include "platform_portable.h"
 #include "tobek_exports.h"
@@ -20,19 +21,7 @@ namespace tobek_test {
 
 using fixtures::Bytes;
 
-// A heap block of exactly the input's length, so the sanitizer sees a read one byte past it.
-class ExactBlock {
- public:
-  explicit ExactBlock(const Bytes& bytes);
-  const uint8_t* data() const { return data_.get(); }
-  const char* address() const { return reinterpret_cast<const char*>(data_.get()); }
-  int32_t length() const { return static_cast<int32_t>(size_); }
-  uint32_t size() const { return static_cast<uint32_t>(size_); }
-
- private:
-  size_t size_;
-  std::unique_ptr<uint8_t[]> data_;
-};
+using host_blocks::ExactBlock;
 
 // A zero-terminated string in a heap block of exactly its length plus one.
 class ExactString {

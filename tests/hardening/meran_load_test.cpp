@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_blocks.h"
 #include "kvr_fixtures.h"
 #include "meran_exports.h"
 #include "platform_portable.h"
@@ -18,13 +19,7 @@ using fixtures::Bytes;
 
 namespace {
 
-std::string TakeBlock(HLOCAL block) {
-  const char* bytes = static_cast<const char*>(PlatformHostLock(block));
-  std::string copy(bytes, PlatformHostSize(block));
-  PlatformHostUnlock(block);
-  PlatformHostFree(block);
-  return copy;
-}
+std::string TakeBlock(HLOCAL block) { return host_blocks::TakeHandedBlock(block).text(); }
 
 // One call and everything it hands back, as a string to compare.
 typedef std::function<std::string()> Call;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "failure_sweep.h"
+#include "host_blocks.h"
 #include "kvr_fixtures.h"
 #include "meran_exports.h"
 
@@ -16,34 +17,22 @@ namespace {
 
 std::string AsBytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 
-std::string TakeBlock(HLOCAL block) {
-  const char* bytes = static_cast<const char*>(PlatformHostLock(block));
-  std::string copy(bytes, PlatformHostSize(block));
-  PlatformHostUnlock(block);
-  PlatformHostFree(block);
-  return copy;
-}
+std::string TakeBlock(HLOCAL block) { return host_blocks::TakeHandedBlock(block).text(); }
 
 const HLOCAL kMarker = reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A5A));
 
 struct Inputs {
   Bytes image;
   std::string path;  // the image at offset 24 of a file
-  std::unique_ptr<uint8_t[]> memory;
-  int32_t length;
+  std::unique_ptr<host_blocks::ExactBlock> memory;
 };
 
 const Inputs& TheInputs() {
   static const Inputs* inputs = [] {
     Inputs* in = new Inputs;
     in->image = fixtures::MakeImage(fixtures::Variant::Long4, 10, 6);
-    Bytes file(24 + in->image.size(), 0xEE);
-    std::copy(in->image.begin(), in->image.end(), file.begin() + 24);
-    in->path = fixtures::ScratchPath("sweep-picture.kvr");
-    fixtures::WriteFileBytes(in->path, file);
-    in->memory.reset(new uint8_t[in->image.size()]);
-    std::memcpy(in->memory.get(), in->image.data(), in->image.size());
-    in->length = static_cast<int32_t>(in->image.size());
+    in->path = fixtures::ScratchFileWith("sweep-picture.kvr", in->image, 24);
+    in->memory.reset(new host_blocks::ExactBlock(in->image));
     return in;
   }();
   return *inputs;
@@ -55,7 +44,7 @@ Outcome RunGetPicture(bool memory, const std::function<void()>& arm) {
   HLOCAL info = kMarker, bits = kMarker;
   const int32_t lData = sweep::ProgressData(&out);
   arm();
-  out.rc = memory ? GetPicture(reinterpret_cast<const char*>(in.memory.get()), in.length, 1, &info, &bits,
+  out.rc = memory ? GetPicture(in.memory->address(), in.memory->length(), 1, &info, &bits,
                                sweep::RecordProgress, lData)
                   : GetPicture(in.path.c_str(), 24, 0, &info, &bits, sweep::RecordProgress, lData);
   out.handedBlocks = PortableLiveLocalBlocks();
@@ -73,7 +62,7 @@ Outcome RunGetPictureInfo(bool memory, const std::function<void()>& arm) {
   PictureInfo info;
   std::memset(&info, 0xA5, sizeof info);
   arm();
-  out.rc = memory ? GetPictureInfo(reinterpret_cast<const char*>(in.memory.get()), in.length, 1, &info)
+  out.rc = memory ? GetPictureInfo(in.memory->address(), in.memory->length(), 1, &info)
                   : GetPictureInfo(in.path.c_str(), 24, 0, &info);
   out.handedBlocks = PortableLiveLocalBlocks();
   out.hostState = AsBytes(&info, sizeof info);
@@ -137,8 +126,8 @@ TEST(MeranSweep, MemoryQuestionsTouchNoPlatform) {
   const Inputs& in = TheInputs();
   PortableResetCalls();
   PictureInfo info;
-  EXPECT_EQ(GetPictureInfo(reinterpret_cast<const char*>(in.memory.get()), in.length, 1, &info), 0);
-  EXPECT_EQ(IsSupported("x", reinterpret_cast<uintptr_t>(in.memory.get())), 1);
+  EXPECT_EQ(GetPictureInfo(in.memory->address(), in.memory->length(), 1, &info), 0);
+  EXPECT_EQ(IsSupported("x", reinterpret_cast<uintptr_t>(in.memory->data())), 1);
   EXPECT_EQ(PortableCallCount(), 0u);
 }
 

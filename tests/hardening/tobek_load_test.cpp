@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_blocks.h"
 #include "kvr_fixtures.h"
 #include "platform_portable.h"
 #include "tobek_exports.h"
@@ -32,13 +33,7 @@ constexpr uint32_t kMemoryToFile = 0x0001;
 constexpr uint32_t kMemoryToMemory = 0x0101;
 constexpr size_t kHeadBytes = 1822;
 
-std::string TakeBlock(HLOCAL block) {
-  const char* bytes = static_cast<const char*>(PlatformHostLock(block));
-  std::string copy(bytes, PlatformHostSize(block));
-  PlatformHostUnlock(block);
-  PlatformHostFree(block);
-  return copy;
-}
+std::string TakeBlock(HLOCAL block) { return host_blocks::TakeHandedBlock(block).text(); }
 
 std::string ReadBack(const std::string& path) {
   if (!fixtures::FileExists(path)) return "<none>";

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "failure_sweep.h"
+#include "host_blocks.h"
 #include "kvr_fixtures.h"
 #include "tobek_exports.h"
 
@@ -36,29 +37,12 @@ const HLOCAL kMarker = reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A5
 std::string AsBytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 
 std::string TakeBlock(HLOCAL block) {
-  EXPECT_EQ(PortableLockCount(block), 0) << "a block handed over locked";
-  const char* bytes = static_cast<const char*>(PlatformHostLock(block));
-  std::string copy(bytes, PlatformHostSize(block));
-  PlatformHostUnlock(block);
-  PlatformHostFree(block);
-  return copy;
+  const host_blocks::HandedBlock handed = host_blocks::TakeHandedBlock(block);
+  EXPECT_EQ(handed.locks, 0) << "a block handed over locked";
+  return handed.text();
 }
 
-// A heap block of exactly the bytes' length.
-struct Exact {
-  std::unique_ptr<uint8_t[]> data;
-  int32_t length;
-  explicit Exact(const Bytes& bytes) : data(new uint8_t[bytes.size()]), length(static_cast<int32_t>(bytes.size())) {
-    std::memcpy(data.get(), bytes.data(), bytes.size());
-  }
-  const char* address() const { return reinterpret_cast<const char*>(data.get()); }
-};
-
-Bytes WithPrefix(size_t prefix, const Bytes& bytes) {
-  Bytes out(prefix + bytes.size(), 0xEE);
-  std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<long>(prefix));
-  return out;
-}
+using Exact = host_blocks::ExactBlock;
 
 // The inputs, built once.
 struct Inputs {
@@ -95,8 +79,7 @@ const Inputs& TheInputs() {
         .Add(MakeImage(Variant::Long8, 2, 2, 4))
         .Gap(20);
     const Bytes& pack = in->pack.bytes();
-    in->packAt1000 = fixtures::ScratchPath("sweep-pack-at-1000.kvr");
-    fixtures::WriteFileBytes(in->packAt1000, WithPrefix(kPackAt, pack));
+    in->packAt1000 = fixtures::ScratchFileWith("sweep-pack-at-1000.kvr", pack, kPackAt);
     in->packAt0 = fixtures::ScratchPath("sweep-pack.kvr");
     fixtures::WriteFileBytes(in->packAt0, pack);
     in->imageAt100 = fixtures::ScratchPath("sweep-image-at-100.kvr");
@@ -227,7 +210,7 @@ Outcome RunDetectThroughHandle(const std::string& path, const Arm& arm) {
 Outcome RunDetectFromHead(const std::string& path, const Exact& head, const Arm& arm) {
   Outcome out;
   arm();
-  out.rc = IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(head.data.get())) == 1 ? 0 : 1;
+  out.rc = IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(head.data())) == 1 ? 0 : 1;
   out.handedBlocks = PortableLiveLocalBlocks();
   return out;
 }
@@ -319,7 +302,7 @@ TEST(TobekSweep, EveryExportEveryKindEveryFailingCall) {
        [&](const Arm& arm) { return RunList(in.shortPack.c_str(), 0, kFileInput, arm); },
        ListCode(FirstWindow::Lost), 1, NullVariable()},
       {"GetArchiveInfo, memory input",
-       [&](const Arm& arm) { return RunList(in.packBlock->address(), in.packBlock->length, kMemoryInput, arm); },
+       [&](const Arm& arm) { return RunList(in.packBlock->address(), in.packBlock->length(), kMemoryInput, arm); },
        ListCode(FirstWindow::Mended), 1, NullVariable()},
       {"GetFileInfo, file input, a pack at 1000",
        [&](const Arm& arm) { return RunInfo(in.packAt1000.c_str(), kPackAt, kFileInput, entry2, arm); },
@@ -336,12 +319,12 @@ TEST(TobekSweep, EveryExportEveryKindEveryFailingCall) {
        [](const FaultPoint& p) { return GetCode(p, false); }, 0, ""},
       {"GetFile, memory to memory",
        [&](const Arm& arm) {
-         return RunGetToMemory(in.entryBlock->address(), in.entryBlock->length, kMemoryToMemory, arm);
+         return RunGetToMemory(in.entryBlock->address(), in.entryBlock->length(), kMemoryToMemory, arm);
        },
        [](const FaultPoint& p) { return GetCode(p, false); }, 1, MarkerVariable()},
       {"GetFile, memory to file",
        [&](const Arm& arm) {
-         return RunGetToFile(in.entryBlock->address(), in.entryBlock->length, kMemoryToFile, out, out, arm);
+         return RunGetToFile(in.entryBlock->address(), in.entryBlock->length(), kMemoryToFile, out, out, arm);
        },
        [](const FaultPoint& p) { return GetCode(p, false); }, 0, ""},
       {"GetFile, file into a folder",
@@ -374,7 +357,7 @@ TEST(TobekSweep, TheCleanRunsDeliverTheRightThings) {
   const Outcome list = RunList(in.packAt1000.c_str(), kPackAt, kFileInput, noFault);
   ASSERT_EQ(list.rc, Ok);
   ASSERT_EQ(list.hostState.size(), 428u * 4 + 1) << "four entries, the tail holds none";
-  const Outcome memoryList = RunList(in.packBlock->address(), in.packBlock->length, kMemoryInput, noFault);
+  const Outcome memoryList = RunList(in.packBlock->address(), in.packBlock->length(), kMemoryInput, noFault);
   ASSERT_EQ(memoryList.rc, Ok);
   for (size_t k = 0; k < 4; ++k) {
     uint32_t position = 0, memoryPosition = 0;
@@ -391,7 +374,7 @@ TEST(TobekSweep, TheCleanRunsDeliverTheRightThings) {
   const std::string entry1(pack.begin() + 774, pack.begin() + 908);
   const std::string entry2(pack.begin() + 908, pack.begin() + 950);
   EXPECT_EQ(RunGetToMemory(in.packAt1000.c_str(), kPackAt + 774, kFileToMemory, noFault).hostState, entry1);
-  EXPECT_EQ(RunGetToMemory(in.entryBlock->address(), in.entryBlock->length, kMemoryToMemory, noFault).hostState,
+  EXPECT_EQ(RunGetToMemory(in.entryBlock->address(), in.entryBlock->length(), kMemoryToMemory, noFault).hostState,
             entry1);
   EXPECT_EQ(RunGetToFile(in.packAt0.c_str(), 908, kFileToFile, in.folder, in.folder + "/002.KVR", noFault).hostState,
             entry2);
@@ -407,13 +390,13 @@ TEST(TobekSweep, MemoryQuestionsTouchNoPlatform) {
   const Inputs& in = TheInputs();
   PortableResetCalls();
   fileInfo record;
-  EXPECT_EQ(GetFileInfo(in.packBlock->address(), in.packBlock->length, "003.KVR", kMemoryInput, &record), Ok);
+  EXPECT_EQ(GetFileInfo(in.packBlock->address(), in.packBlock->length(), "003.KVR", kMemoryInput, &record), Ok);
   EXPECT_EQ(record.position, 952u);
   // The head as a host hands it over, 1822 bytes: the pack and zeros after it.
   Bytes head(1822, 0);
   std::copy(in.pack.bytes().begin(), in.pack.bytes().end(), head.begin());
   const Exact headBlock(head);
-  EXPECT_EQ(IsSupported("no-such-file", reinterpret_cast<uintptr_t>(headBlock.data.get())), 1);
+  EXPECT_EQ(IsSupported("no-such-file", reinterpret_cast<uintptr_t>(headBlock.data())), 1);
   EXPECT_EQ(PortableCallCount(), 0u);
   sweep::ExpectClean("memory questions");
 }

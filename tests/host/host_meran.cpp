@@ -18,11 +18,7 @@ int32_t Le32(const uint8_t* p) { return static_cast<int32_t>(p[0] | p[1] << 8 | 
 int16_t Le16(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
 std::string FileWith(const std::string& name, const Bytes& image, size_t offset) {
-  Bytes content(offset + image.size(), 0xEE);
-  std::copy(image.begin(), image.end(), content.begin() + static_cast<std::ptrdiff_t>(offset));
-  const std::string path = fixtures::ScratchPath(name);
-  fixtures::WriteFileBytes(path, content);
-  return path;
+  return fixtures::ScratchFileWith(name, image, offset);
 }
 
 HOST_CASE(MeranLoadsAndNamesItself) {

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host_blocks.h"
 #include "kvr_fixtures.h"
 #include "meran_exports.h"
 #include "platform_portable.h"
@@ -18,27 +18,10 @@ namespace meran_test {
 
 using fixtures::Bytes;
 
-// A heap block of exactly the input's length, so the sanitizer sees a read one byte past it.
-class ExactBlock {
- public:
-  explicit ExactBlock(const Bytes& bytes) : size_(bytes.size()), data_(new uint8_t[bytes.size() ? bytes.size() : 1]) {
-    if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
-  }
-  const char* address() const { return reinterpret_cast<const char*>(data_.get()); }
-  int32_t length() const { return static_cast<int32_t>(size_); }
+using host_blocks::ExactBlock;
 
- private:
-  size_t size_;
-  std::unique_ptr<uint8_t[]> data_;
-};
-
-// Writes `bytes` after `offset` filler bytes into a fresh scratch file and returns its path.
 inline std::string FileWith(const std::string& name, const Bytes& bytes, size_t offset = 0) {
-  Bytes content(offset + bytes.size(), 0xEE);
-  std::copy(bytes.begin(), bytes.end(), content.begin() + static_cast<std::ptrdiff_t>(offset));
-  const std::string path = fixtures::ScratchPath(name);
-  fixtures::WriteFileBytes(path, content);
-  return path;
+  return fixtures::ScratchFileWith(name, bytes, offset);
 }
 
 // Records every progress call and answers nonzero at the call with index `stopAt`.
@@ -73,12 +56,9 @@ inline void ExpectNothingHeld(int handed, const std::string& why) {
 
 // The contents of a handed-over block, checked to be unlocked, then freed.
 inline Bytes TakeBlock(HLOCAL block) {
-  EXPECT_EQ(PortableLockCount(block), 0) << "block handed over locked";
-  const uint8_t* bytes = static_cast<const uint8_t*>(PlatformHostLock(block));
-  Bytes copy(bytes, bytes + PlatformHostSize(block));
-  PlatformHostUnlock(block);
-  PlatformHostFree(block);
-  return copy;
+  const host_blocks::HandedBlock handed = host_blocks::TakeHandedBlock(block);
+  EXPECT_EQ(handed.locks, 0) << "block handed over locked";
+  return handed.bytes;
 }
 
 // A marker that no export writes, to show a host variable was left alone.

@@ -43,6 +43,19 @@ struct SweepCase {
 // Runs the sweep of one case; every broken rule is reported as a test failure.
 void RunSweep(const SweepCase& c);
 
+// The platform calls `scenario` makes when nothing fails.
+std::vector<PlatformOp> CallsOf(const std::function<void()>& scenario);
+
+// Every fault a sweep of `trace` plants: each call that can fail, failing, and each read and
+// write, also coming up short; in the order of the calls.
+void ForEachFault(const std::vector<PlatformOp>& trace, const std::function<void(const FaultPoint&)>& visit);
+
+// Plants `point` for the next run on this thread, forgetting the calls made so far.
+void Plant(const FaultPoint& point);
+
+// "call 3 (Read #1) failing", for messages.
+std::string DescribeFault(const FaultPoint& point);
+
 // Records progress calls into the Outcome of the current run.
 int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, int32_t lData);
 int32_t ProgressData(Outcome* outcome);

@@ -1,0 +1,102 @@
+#include "failure_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace sweep {
+
+namespace {
+
+std::mutex gOutcomesMutex;
+std::vector<Outcome*> gOutcomes;
+
+}  // namespace
+
+int32_t ProgressData(Outcome* outcome) {
+  std::lock_guard<std::mutex> lock(gOutcomesMutex);
+  gOutcomes.push_back(outcome);
+  return static_cast<int32_t>(gOutcomes.size() - 1);
+}
+
+int32_t PLUGIN_CALL RecordProgress(int32_t /*nNum*/, int32_t /*nDenom*/, int32_t lData) {
+  Outcome* outcome;
+  {
+    std::lock_guard<std::mutex> lock(gOutcomesMutex);
+    outcome = gOutcomes.at(static_cast<size_t>(lData));
+  }
+  outcome->progressAt.push_back(PortableCallCount());
+  return 0;
+}
+
+void ExpectClean(const std::string& why) {
+  EXPECT_EQ(PortableOpenFiles(), 0) << why << ": a file is left open";
+  EXPECT_EQ(PortableLiveLocalBlocks(), 0) << why << ": a local block is left alive";
+  EXPECT_EQ(PortableLiveFixedBlocks(), 0) << why << ": a private block is left alive";
+}
+
+std::string DescribeFault(const FaultPoint& point) {
+  return "call " + std::to_string(point.index) + " (" + PlatformOpName(point.op) + " #" +
+         std::to_string(point.nth) + ") " + (point.kind == FaultKind::Fail ? "failing" : "coming up short");
+}
+
+std::vector<PlatformOp> CallsOf(const std::function<void()>& scenario) {
+  PortableResetCalls();
+  scenario();
+  std::vector<PlatformOp> trace;
+  for (uint32_t i = 0; i < PortableCallCount(); ++i) trace.push_back(PortableCallOp(i));
+  PortableResetCalls();
+  return trace;
+}
+
+void ForEachFault(const std::vector<PlatformOp>& trace, const std::function<void(const FaultPoint&)>& visit) {
+  uint32_t perOp[kPlatformOpCount] = {};
+  for (uint32_t index = 0; index < trace.size(); ++index) {
+    const PlatformOp op = trace[index];
+    const uint32_t nth = perOp[static_cast<int>(op)]++;
+    for (FaultKind kind : {FaultKind::Fail, FaultKind::Short}) {
+      if (kind == FaultKind::Fail && !CanFail(op)) continue;
+      if (kind == FaultKind::Short && !CanComeUpShort(op)) continue;
+      visit(FaultPoint{index, op, nth, kind, &trace});
+    }
+  }
+}
+
+void Plant(const FaultPoint& point) {
+  PortableResetCalls();
+  PortableFailCall(point.index, point.kind);
+}
+
+void RunSweep(const SweepCase& c) {
+  // The clean run: its calls are the ones to fail.
+  const Outcome clean = c.run([] { PortableResetCalls(); });
+  std::vector<PlatformOp> trace;
+  for (uint32_t i = 0; i < PortableCallCount(); ++i) trace.push_back(PortableCallOp(i));
+  ASSERT_EQ(clean.rc, 0) << c.name << ": the clean run fails";
+  EXPECT_EQ(clean.handedBlocks, c.handedOnSuccess) << c.name;
+  ExpectClean(c.name + ", clean run");
+  ASSERT_FALSE(trace.empty()) << c.name << ": no platform call to fail";
+
+  int planted = 0;
+  ForEachFault(trace, [&](const FaultPoint& point) {
+    const std::string why = c.name + ": " + DescribeFault(point);
+    const Outcome have = c.run([&point] { Plant(point); });
+    ++planted;
+    EXPECT_EQ(have.rc, c.expect(point)) << why;
+    ExpectClean(why);
+    if (have.rc == 0) {
+      // A fault the export got round must not change what it delivers.
+      EXPECT_EQ(have.handedBlocks, c.handedOnSuccess) << why;
+      EXPECT_EQ(have.hostState, clean.hostState) << why << ": delivered something else";
+      return;
+    }
+    EXPECT_EQ(have.handedBlocks, 0) << why << ": blocks alive after a failure";
+    EXPECT_EQ(have.hostState, c.untouchedState) << why << ": the host's variables differ from what a failure leaves";
+    for (uint32_t at : have.progressAt) {
+      EXPECT_LE(at, point.index) << why << ": a progress call after the failure";
+    }
+  });
+  EXPECT_GT(planted, 0) << c.name;
+}
+
+}  // namespace sweep
