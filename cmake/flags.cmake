@@ -37,3 +37,29 @@ function(kvr_deliver target)
       ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
   endif()
 endfunction()
+
+# The targets of one plug-in, from its pure logic library `logic` and the sources of its exports:
+#   Windows: <name>_dll, the DLL <MODULE>.SPI with the export definition `def`;
+#   natively: <name>_exports, a static library the tests link whole, and <name>_so, the shared
+#   library lib<name>.so a dlopen host loads, with the host's block operations.
+function(kvr_plugin name module logic def)
+  set(sources ${ARGN})
+  if(WIN32)
+    target_compile_options(${logic} PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
+    add_library(${name}_dll SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/dll_main_win32.cpp ${def})
+    target_compile_options(${name}_dll PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
+    target_link_options(${name}_dll PRIVATE ${KVR_DLL_LINK_OPTIONS})
+    target_link_libraries(${name}_dll PRIVATE ${logic} kvr_platform)
+    set_target_properties(${name}_dll PROPERTIES PREFIX "" OUTPUT_NAME "${module}" SUFFIX ".SPI")
+    kvr_deliver(${name}_dll)
+  else()
+    add_library(${name}_exports STATIC ${sources})
+    target_link_libraries(${name}_exports PUBLIC ${logic} kvr_platform)
+    add_library(${name}_so SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/platform_portable.cpp)
+    target_link_libraries(${name}_so PRIVATE ${logic} kvr_common Threads::Threads)
+    target_link_options(${name}_so PRIVATE -Wl,--no-undefined
+                        -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/native_exports.map)
+    set_target_properties(${name}_so PROPERTIES OUTPUT_NAME "${name}")
+    kvr_deliver(${name}_so)
+  endif()
+endfunction()
