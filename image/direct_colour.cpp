@@ -3,6 +3,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define KVR_HAVE_SSE2_PATH 1
 #endif
@@ -68,18 +69,35 @@ namespace {
 struct VectorSupport {
   bool sse2;
   bool ssse3;
+  bool avx2;
 };
+
+// AVX2 needs the processor's word and the system's: the system must save the wide registers.
+bool SystemSavesWideRegisters(unsigned ecx1) {
+  const bool osxsave = (ecx1 & bit_OSXSAVE) != 0, avx = (ecx1 & bit_AVX) != 0;
+  if (!osxsave || !avx) return false;
+  unsigned low = 0, high = 0;
+  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  return (low & 6) == 6;  // SSE and AVX state
+}
 
 VectorSupport QueryVectorSupport() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return VectorSupport{false, false};
-  return VectorSupport{(edx & bit_SSE2) != 0, (ecx & bit_SSSE3) != 0};
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return VectorSupport{false, false, false};
+  VectorSupport support{(edx & bit_SSE2) != 0, (ecx & bit_SSSE3) != 0, false};
+  const unsigned ecx1 = ecx;
+  if (__get_cpuid_max(0, nullptr) >= 7 && SystemSavesWideRegisters(ecx1)) {
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    support.avx2 = (ebx & bit_AVX2) != 0;
+  }
+  return support;
 }
 
 }  // namespace
 
 bool HasVectorDirectRow() { return QueryVectorSupport().sse2; }
 bool HasShuffleDirectRow() { return QueryVectorSupport().ssse3; }
+bool HasWideDirectRow() { return QueryVectorSupport().avx2; }
 
 // With byte shuffles: eight pixels become one 16-byte and one 8-byte store. The channels are
 // cut from each native-order word; blue and green are paired in 16-bit lanes, red sits alone in
@@ -110,6 +128,44 @@ __attribute__((target("ssse3"))) void ExpandDirectRowShuffle(const uint8_t* in, 
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * x + 16), piece1);
   }
   ExpandDirectRowScalar(in + 2 * x, out + 3 * x, width - x);
+}
+
+// The shuffle path on 32-byte registers: sixteen pixels at a time, each 16-byte half of the
+// register doing what the shuffle path does with eight (the byte shuffles stay within a half).
+__attribute__((target("avx2"))) void ExpandDirectRowWide(const uint8_t* in, uint8_t* out, uint32_t width) {
+  const __m256i swapBytes = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                             1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m256i channelMask = _mm256_set1_epi16(0xF8);
+  const __m256i raiseMask = _mm256_set1_epi16(4);
+  const __m256i fromBlueGreen0 = _mm256_setr_epi8(0, 1, -1, 2, 3, -1, 4, 5, -1, 6, 7, -1, 8, 9, -1, 10,
+                                                  0, 1, -1, 2, 3, -1, 4, 5, -1, 6, 7, -1, 8, 9, -1, 10);
+  const __m256i fromRed0 = _mm256_setr_epi8(-1, -1, 0, -1, -1, 2, -1, -1, 4, -1, -1, 6, -1, -1, 8, -1,
+                                            -1, -1, 0, -1, -1, 2, -1, -1, 4, -1, -1, 6, -1, -1, 8, -1);
+  const __m256i fromBlueGreen1 = _mm256_setr_epi8(11, -1, 12, 13, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                  11, -1, 12, 13, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i fromRed1 = _mm256_setr_epi8(-1, 10, -1, -1, 12, -1, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1,
+                                            -1, 10, -1, -1, 12, -1, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+  uint32_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m256i c =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x)), swapBytes);
+    const __m256i raise = _mm256_and_si256(_mm256_srli_epi16(c, 13), raiseMask);
+    const __m256i blue = _mm256_and_si256(_mm256_srli_epi16(c, 7), channelMask);
+    const __m256i green = _mm256_and_si256(_mm256_srli_epi16(c, 2), channelMask);
+    const __m256i red = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(c, 3), channelMask), raise);
+    const __m256i blueGreen = _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi16(green, 8)),
+                                              _mm256_or_si256(raise, _mm256_slli_epi16(raise, 8)));
+    const __m256i piece0 =
+        _mm256_or_si256(_mm256_shuffle_epi8(blueGreen, fromBlueGreen0), _mm256_shuffle_epi8(red, fromRed0));
+    const __m256i piece1 =
+        _mm256_or_si256(_mm256_shuffle_epi8(blueGreen, fromBlueGreen1), _mm256_shuffle_epi8(red, fromRed1));
+    uint8_t* o = out + 3 * x;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(piece0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), _mm256_castsi256_si128(piece1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 24), _mm256_extracti128_si256(piece0, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 40), _mm256_extracti128_si256(piece1, 1));
+  }
+  ExpandDirectRowShuffle(in + 2 * x, out + 3 * x, width - x);
 }
 
 // Eight pixels at a time in 16-bit lanes: swap the bytes of each word, cut out the three
@@ -149,6 +205,7 @@ __attribute__((target("sse2"))) void ExpandDirectRowVector(const uint8_t* in, ui
 
 DirectRowFunction SelectDirectRowFunction() {
   const VectorSupport support = QueryVectorSupport();
+  if (support.avx2) return ExpandDirectRowWide;
   if (support.ssse3) return ExpandDirectRowShuffle;
   if (support.sse2) return ExpandDirectRowVector;
   return ExpandDirectRowScalar;
@@ -158,6 +215,10 @@ DirectRowFunction SelectDirectRowFunction() {
 
 bool HasVectorDirectRow() { return false; }
 bool HasShuffleDirectRow() { return false; }
+bool HasWideDirectRow() { return false; }
+void ExpandDirectRowWide(const uint8_t* in, uint8_t* out, uint32_t width) {
+  ExpandDirectRowScalar(in, out, width);
+}
 void ExpandDirectRowVector(const uint8_t* in, uint8_t* out, uint32_t width) {
   ExpandDirectRowScalar(in, out, width);
 }

@@ -18,3 +18,5 @@ bool HasVectorDirectRow();   // SSE2
 void ExpandDirectRowVector(const uint8_t* in, uint8_t* out, uint32_t width);
 bool HasShuffleDirectRow();  // SSSE3
 void ExpandDirectRowShuffle(const uint8_t* in, uint8_t* out, uint32_t width);
+bool HasWideDirectRow();     // AVX2
+void ExpandDirectRowWide(const uint8_t* in, uint8_t* out, uint32_t width);

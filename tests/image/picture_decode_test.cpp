@@ -123,6 +123,7 @@ TEST(ExpandDirectRow, EveryPathAgreesWithExpandColor15) {
   std::vector<Path> paths = {{"scalar", ExpandDirectRowScalar}};
   if (HasVectorDirectRow()) paths.push_back({"vector", ExpandDirectRowVector});
   if (HasShuffleDirectRow()) paths.push_back({"shuffle", ExpandDirectRowShuffle});
+  if (HasWideDirectRow()) paths.push_back({"wide", ExpandDirectRowWide});
   for (const Path& path : paths) {
     for (uint32_t width = 1; width <= 70; ++width) {
       std::unique_ptr<uint8_t[]> out(new uint8_t[3 * width]);
