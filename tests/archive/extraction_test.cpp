@@ -20,10 +20,10 @@ using tobek_test::ScopedProgress;
 
 namespace {
 
-constexpr uint32_t kFileToFile = 0x0000;
-constexpr uint32_t kFileToMemory = 0x0100;
-constexpr uint32_t kMemoryToFile = 0x0001;
-constexpr uint32_t kMemoryToMemory = 0x0101;
+using host_blocks::kFileToFile;
+using host_blocks::kFileToMemory;
+using host_blocks::kMemoryToFile;
+using host_blocks::kMemoryToMemory;
 
 // A PP 16x16 at 0, a DC 8x8 (134 bytes) at 774 and a pp 3x3 (42 bytes) at 908, then 40 bytes of
 // filler: 990 bytes.

@@ -15,8 +15,8 @@ using tobek_test::FileWith;
 
 namespace {
 
-constexpr uint32_t kFile = 0x0000;
-constexpr uint32_t kMemory = 0x0001;
+using host_blocks::kFileInput;
+using host_blocks::kMemoryInput;
 
 // A PP 16x16 at 0, a DC 4x4 at 774 and, after a gap of 8, a long 8-bit 2x2 at 820: 1352 bytes.
 PackBuilder ThreeImages() {
@@ -32,13 +32,13 @@ struct Input {
   std::string path;
   std::unique_ptr<ExactBlock> block;
   int32_t offset = 0;
-  uint32_t flag = kFile;
+  uint32_t flag = kFileInput;
   const char* buf() const { return block ? block->address() : path.c_str(); }
   int32_t len() const { return block ? block->length() : offset; }
 };
 
 Input FileInput(const std::string& name, const Bytes& pack, int32_t offset = 0,
-                uint32_t flag = kFile) {
+                uint32_t flag = kFileInput) {
   Input input;
   input.path = FileWith(name, pack, static_cast<size_t>(offset < 0 ? 0 : offset));
   input.offset = offset;
@@ -46,7 +46,7 @@ Input FileInput(const std::string& name, const Bytes& pack, int32_t offset = 0,
   return input;
 }
 
-Input MemoryInput(const Bytes& pack, uint32_t flag = kMemory) {
+Input MemoryInput(const Bytes& pack, uint32_t flag = kMemoryInput) {
   Input input;
   input.block.reset(new ExactBlock(pack));
   input.flag = flag;
@@ -74,18 +74,18 @@ TEST(GetArchiveInfo, ListsOneRecordPerImageAtAbsolutePositions) {
   };
   const Case cases[] = {
       {"one PP 16x16 at the start of a file", PackBuilder().Add(MakeImage(Variant::ShortPP, 16, 16)),
-       false, 0, kFile},
+       false, 0, kFileInput},
       {"one PP 16x16 in memory", PackBuilder().Add(MakeImage(Variant::ShortPP, 16, 16)), true, 0,
-       kMemory},
-      {"three images, a file", ThreeImages(), false, 0, kFile},
+       kMemoryInput},
+      {"three images, a file", ThreeImages(), false, 0, kFileInput},
       {"three images, memory input kind 5", ThreeImages(), true, 0, 0x0005},
       {"flag 0x0100 is still file input", ThreeImages(), false, 0, 0x0100},
       {"a pack 1000 bytes into the file lists positions from the file's start", ThreeImages(), false,
-       1000, kFile},
-      {"a 16-byte tail: the images before it are listed (file)", ThreeImages().Gap(16), false, 0, kFile},
+       1000, kFileInput},
+      {"a 16-byte tail: the images before it are listed (file)", ThreeImages().Gap(16), false, 0, kFileInput},
       {"a 31-byte tail: the images before it are listed (memory)", ThreeImages().Gap(31), true, 0,
-       kMemory},
-      {"a 20-byte tail after a pack at 1000", ThreeImages().Gap(20), false, 1000, kFile},
+       kMemoryInput},
+      {"a 20-byte tail after a pack at 1000", ThreeImages().Gap(20), false, 1000, kFileInput},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "tobek_test_support.h"
 
 #include "failure_sweep.h"
+#include "ldata_registry.h"
 
 #include <cstdio>
 
@@ -55,35 +56,20 @@ std::vector<Bytes> RecordsOf(const Bytes& list) {
   return records;
 }
 
-namespace {
-
-ProgressLog* gLogs[8];  // lData is 32 bits: logs are found by number, not by address
-
-}  // namespace
-
 int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, int32_t lData) {
-  if (lData < 0 || lData >= 8 || gLogs[lData] == nullptr) return 0;
-  ProgressLog& log = *gLogs[lData];
-  if (nDenom != 1) log.badArguments = true;
-  log.calls.push_back(nNum);
-  return static_cast<int>(log.calls.size()) - 1 == log.stopAt ? 1 : 0;
+  ProgressLog* log = static_cast<ProgressLog*>(ldata::Find(lData));
+  if (log == nullptr) return 0;
+  if (nDenom != 1) log->badArguments = true;
+  log->calls.push_back(nNum);
+  return static_cast<int>(log->calls.size()) - 1 == log->stopAt ? 1 : 0;
 }
 
 ScopedProgress::ScopedProgress(int stopAt) : id(-1) {
   log.stopAt = stopAt;
-  for (int32_t i = 0; i < 8; ++i) {
-    if (gLogs[i] == nullptr) {
-      gLogs[i] = &log;
-      id = i;
-      return;
-    }
-  }
-  ADD_FAILURE() << "too many progress logs at once";
+  id = ldata::Register(&log);
 }
 
-ScopedProgress::~ScopedProgress() {
-  if (id >= 0) gLogs[id] = nullptr;
-}
+ScopedProgress::~ScopedProgress() { ldata::Release(id); }
 
 Bytes TakeBlock(HLOCAL block) {
   const host_blocks::HandedBlock handed = host_blocks::TakeHandedBlock(block);

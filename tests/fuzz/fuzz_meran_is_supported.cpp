@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PortableResetCalls();
   if (size >= 16) {
     fuzz::ExactCopy head(data, 16);
-    const int32_t fromBuffer = IsSupported("fuzz.kvr", reinterpret_cast<uintptr_t>(head.bytes()));
-    FUZZ_CHECK(fromBuffer == RecognizeImageHeader(head.bytes(), 0, nullptr));
+    const int32_t fromBuffer = IsSupported("fuzz.kvr", reinterpret_cast<uintptr_t>(head.data()));
+    FUZZ_CHECK(fromBuffer == RecognizeImageHeader(head.data(), 0, nullptr));
     FUZZ_CHECK(PortableCallCount() == 0);
   }
   const std::string path = fuzz::WriteInputFile(data, size, 0);

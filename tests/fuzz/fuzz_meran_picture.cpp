@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(header.biSizeImage == memory.bits.size());
   }
 
-  const std::string path = fuzz::WriteInputFile(input.bytes(), input.size(), offset);
+  const std::string path = fuzz::WriteInputFile(input.data(), input.size(), offset);
   PictureInfo fromFile;
   const int32_t fileInfoRc = GetPictureInfo(path.c_str(), static_cast<int32_t>(offset), 0, &fromFile);
   FUZZ_CHECK(fileInfoRc == Ok || fileInfoRc == NoImage || fileInfoRc == FileError);

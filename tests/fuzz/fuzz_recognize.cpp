@@ -10,15 +10,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImageHeaderInfo info;
   std::memset(&info, 0xA5, sizeof info);
   ImageHeaderInfo untouched = info;
-  const int accepted = RecognizeImageHeader(header.bytes(), available, &info);
+  const int accepted = RecognizeImageHeader(header.data(), available, &info);
   FUZZ_CHECK(accepted == 0 || accepted == 1);
-  FUZZ_CHECK(RecognizeImageHeader(header.bytes(), available, nullptr) == accepted);
+  FUZZ_CHECK(RecognizeImageHeader(header.data(), available, nullptr) == accepted);
   if (!accepted) {
     FUZZ_CHECK(std::memcmp(&info, &untouched, sizeof info) == 0);
     return 0;
   }
   FUZZ_CHECK(info.width >= 1 && info.width <= 2048 && info.height >= 1 && info.height <= 2048);
-  FUZZ_CHECK(info.headerLength == (header.bytes()[0] == 0 ? 16u : 6u));
+  FUZZ_CHECK(info.headerLength == (header.data()[0] == 0 ? 16u : 6u));
   const uint64_t pixels = uint64_t(info.width) * uint64_t(info.height);
   uint64_t pixelBytes = 0;
   switch (info.bitDepth) {
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(info.totalLength == info.headerLength + info.paletteLength + pixelBytes);
   FUZZ_CHECK(available == 0 || info.totalLength <= available);
   // The length test is the only thing `available` changes.
-  FUZZ_CHECK(RecognizeImageHeader(header.bytes(), 0, nullptr) == 1);
-  FUZZ_CHECK(RecognizeImageHeader(header.bytes(), info.totalLength, nullptr) == 1);
-  FUZZ_CHECK(RecognizeImageHeader(header.bytes(), info.totalLength - 1, nullptr) == (info.totalLength == 1 ? 1 : 0));
+  FUZZ_CHECK(RecognizeImageHeader(header.data(), 0, nullptr) == 1);
+  FUZZ_CHECK(RecognizeImageHeader(header.data(), info.totalLength, nullptr) == 1);
+  FUZZ_CHECK(RecognizeImageHeader(header.data(), info.totalLength - 1, nullptr) == (info.totalLength == 1 ? 1 : 0));
   return 0;
 }

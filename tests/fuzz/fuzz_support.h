@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "host_blocks.h"
 #include "kvr_fixtures.h"
 #include "platform_portable.h"
 
@@ -23,20 +24,7 @@ namespace fuzz {
   } while (0)
 
 // The fuzzer's bytes in a heap block of exactly their length, so a read past `len` is caught.
-class ExactCopy {
- public:
-  ExactCopy(const uint8_t* data, size_t size) : size_(size), bytes_(new uint8_t[size ? size : 1]) {
-    if (size) std::memcpy(bytes_.get(), data, size);
-  }
-  const uint8_t* bytes() const { return bytes_.get(); }
-  const char* address() const { return reinterpret_cast<const char*>(bytes_.get()); }
-  int32_t length() const { return static_cast<int32_t>(size_); }
-  size_t size() const { return size_; }
-
- private:
-  size_t size_;
-  std::unique_ptr<uint8_t[]> bytes_;
-};
+using ExactCopy = host_blocks::ExactBlock;
 
 // Writes `offset` filler bytes and then `data` to this process's scratch file `name`; returns its
 // path. The old file is removed first rather than truncated: rewriting a file in place makes the

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr uint32_t kFileToMemory = 0x0100;
-constexpr uint32_t kMemoryToMemory = 0x0101;
+using host_blocks::kFileToMemory;
+using host_blocks::kMemoryToMemory;
 
 const HLOCAL kMarker = reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A5A));
 
@@ -69,12 +69,12 @@ void Extract(const char* src, int32_t len, uint32_t flag, int32_t expected, cons
 
 // Memory input: the block of the bytes from `from` to the end, as a host hands an entry over.
 void FromMemory(const fuzz::ExactCopy& pack, size_t from) {
-  fuzz::ExactCopy block(pack.bytes() + from, pack.size() - from);
+  fuzz::ExactCopy block(pack.data() + from, pack.size() - from);
   uint32_t length = 0;
   int32_t expected = NoImage;
-  if (block.length() >= 160) expected = ImageAt(block.bytes(), static_cast<uint32_t>(block.size()), &length) ? Ok : FileError;
-  Extract(block.address(), block.length(), kMemoryToMemory, expected, block.bytes(), length);
-  FUZZ_CHECK(std::memcmp(block.bytes(), pack.bytes() + from, block.size()) == 0);  // the host's block stays
+  if (block.length() >= 160) expected = ImageAt(block.data(), static_cast<uint32_t>(block.size()), &length) ? Ok : FileError;
+  Extract(block.address(), block.length(), kMemoryToMemory, expected, block.data(), length);
+  FUZZ_CHECK(std::memcmp(block.data(), pack.data() + from, block.size()) == 0);  // the host's block stays
 }
 
 // File input at `position` of the file holding `pack`.
@@ -83,11 +83,11 @@ void FromFile(const std::string& path, const fuzz::ExactCopy& pack, int64_t posi
   int32_t expected = FileError;
   const bool readable = position >= 0 && static_cast<uint64_t>(position) + 16 <= pack.size();
   if (readable) {
-    const uint8_t* at = pack.bytes() + position;
+    const uint8_t* at = pack.data() + position;
     if (ImageAt(at, static_cast<uint32_t>(pack.size() - static_cast<uint64_t>(position)), &length)) expected = Ok;
   }
   Extract(path.c_str(), static_cast<int32_t>(position), kFileToMemory, expected,
-          readable ? pack.bytes() + position : nullptr, length);
+          readable ? pack.data() + position : nullptr, length);
 }
 
 }  // namespace
@@ -100,14 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PortableResetCalls();
 
   Found found{k, 0, false, PackEntry{0, 0}};
-  WalkPack(MemoryPackInput(pack.bytes(), static_cast<uint32_t>(pack.size())), 0, FindEntry, &found);
+  WalkPack(MemoryPackInput(pack.data(), static_cast<uint32_t>(pack.size())), 0, FindEntry, &found);
   const int64_t position = int64_t{found.found ? found.entry.position : k * 64} + shift;
 
   // The whole block, and the block from the chosen position on.
   FromMemory(pack, 0);
   if (position > 0 && static_cast<uint64_t>(position) <= pack.size()) FromMemory(pack, static_cast<size_t>(position));
 
-  const std::string path = fuzz::WriteInputFile(pack.bytes(), pack.size(), 0);
+  const std::string path = fuzz::WriteInputFile(pack.data(), pack.size(), 0);
   FromFile(path, pack, position);
   if (position != 0) FromFile(path, pack, 0);
   return 0;

@@ -27,10 +27,10 @@
 
 namespace {
 
-constexpr uint32_t kFileInput = 0x0000;
-constexpr uint32_t kMemoryInput = 0x0001;
-constexpr uint32_t kFileToMemory = 0x0100;
-constexpr uint32_t kMemoryToMemory = 0x0101;
+using host_blocks::kFileInput;
+using host_blocks::kMemoryInput;
+using host_blocks::kFileToMemory;
+using host_blocks::kMemoryToMemory;
 constexpr size_t kRecord = 428;
 // The first entries cross-checked with GetFileInfo and GetFile, besides the last one. File input
 // takes a few: its every window is three system calls, and the walk is the memory walk's.
@@ -186,7 +186,7 @@ void CheckGetFile(const View& v, const Entry& e) {
   } else {
     fuzz::ExactCopy block(v.bytes + e.position, static_cast<size_t>(after));
     rc = GetFile(block.address(), block.length(), reinterpret_cast<char*>(&out), kMemoryToMemory, nullptr, 0);
-    FUZZ_CHECK(std::memcmp(block.bytes(), v.bytes + e.position, block.size()) == 0);
+    FUZZ_CHECK(std::memcmp(block.data(), v.bytes + e.position, block.size()) == 0);
   }
   // A file entry needs 16 bytes to read its header; a memory entry a block of 160.
   const int32_t expected = fromFile ? (after >= 16 ? Ok : FileError) : (after >= 160 ? Ok : NoImage);
@@ -297,19 +297,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ExactCopy input(data + 2, size - 2);
   PortableResetCalls();
 
-  const View memory{input.address(), input.length(), kMemoryInput, input.bytes(), input.size(), 0};
+  const View memory{input.address(), input.length(), kMemoryInput, input.data(), input.size(), 0};
   const std::vector<std::string> fromMemory = CheckInput(memory, nameOptions);
 
-  const std::string path = fuzz::WriteInputFile(input.bytes(), input.size(), 0);
-  const View file{path.c_str(), 0, kFileInput, input.bytes(), input.size(), 0};
+  const std::string path = fuzz::WriteInputFile(input.data(), input.size(), 0);
+  const View file{path.c_str(), 0, kFileInput, input.data(), input.size(), 0};
   const std::vector<std::string> fromFile = CheckInput(file, nameOptions);
   // Positions are absolute in both, so the two listings are the same records.
   FUZZ_CHECK(fromFile == fromMemory);
 
   if (offset != 0) {
     std::vector<uint8_t> moved(offset + input.size(), 0);
-    std::memcpy(moved.data() + offset, input.bytes(), input.size());
-    const std::string movedPath = fuzz::WriteInputFile(input.bytes(), input.size(), offset);
+    std::memcpy(moved.data() + offset, input.data(), input.size());
+    const std::string movedPath = fuzz::WriteInputFile(input.data(), input.size(), offset);
     const View at{movedPath.c_str(), static_cast<int32_t>(offset), kFileInput, moved.data(), moved.size(), offset};
     const std::vector<std::string> fromMoved = CheckInput(at, nameOptions);
     // Multiples of 4 are counted from the file's start: a start on them changes nothing else.

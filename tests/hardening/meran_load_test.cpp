@@ -2,16 +2,15 @@
 // ten thousand calls in a row leave nothing behind.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host_blocks.h"
 #include "kvr_fixtures.h"
+#include "load.h"
 #include "meran_exports.h"
 #include "platform_portable.h"
 
@@ -72,24 +71,9 @@ std::vector<Call> MakeCalls() {
 TEST(MeranLoad, EightThreadsAgreeWithOne) {
   const std::vector<Call> calls = MakeCalls();
   std::vector<std::string> alone;
-  for (const Call& call : calls) alone.push_back(call());
-
-  constexpr int kThreads = 8;
-  constexpr int kRounds = 6;
-  std::atomic<int> mismatches{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int round = 0; round < kRounds; ++round) {
-        for (size_t i = 0; i < calls.size(); ++i) {
-          const size_t k = (i * 7 + static_cast<size_t>(t) * 13 + static_cast<size_t>(round)) % calls.size();
-          if (calls[k]() != alone[k]) ++mismatches;
-        }
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(mismatches.load(), 0);
+  const int mismatches =
+      load::CountMismatches(calls.size(), [&](size_t k, int) { return calls[k](); }, 8, 6, &alone);
+  EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(PortableOpenFiles(), 0);
   EXPECT_EQ(PortableLiveLocalBlocks(), 0);
   EXPECT_EQ(PortableLiveFixedBlocks(), 0);

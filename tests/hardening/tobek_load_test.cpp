@@ -5,16 +5,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host_blocks.h"
 #include "kvr_fixtures.h"
+#include "load.h"
 #include "platform_portable.h"
 #include "tobek_exports.h"
 
@@ -25,12 +24,12 @@ using fixtures::Variant;
 
 namespace {
 
-constexpr uint32_t kFileInput = 0x0000;
-constexpr uint32_t kMemoryInput = 0x0001;
-constexpr uint32_t kFileToFile = 0x0000;
-constexpr uint32_t kFileToMemory = 0x0100;
-constexpr uint32_t kMemoryToFile = 0x0001;
-constexpr uint32_t kMemoryToMemory = 0x0101;
+using host_blocks::kFileInput;
+using host_blocks::kMemoryInput;
+using host_blocks::kFileToFile;
+using host_blocks::kFileToMemory;
+using host_blocks::kMemoryToFile;
+using host_blocks::kMemoryToMemory;
 constexpr size_t kHeadBytes = 1822;
 
 std::string TakeBlock(HLOCAL block) { return host_blocks::TakeHandedBlock(block).text(); }
@@ -197,30 +196,14 @@ std::vector<Call> MakeCalls() {
 TEST(TobekLoad, EightThreadsAgreeWithOne) {
   const std::vector<Call> calls = MakeCalls();
   std::vector<std::string> alone;
-  for (const Call& call : calls) alone.push_back(call(0));
+  const int mismatches =
+      load::CountMismatches(calls.size(), [&](size_t k, int worker) { return calls[k](worker); }, 8, 4, &alone);
   // The single-threaded answers are themselves the right ones where that is simple to say.
   EXPECT_EQ(alone.back(), "6");
   size_t listed = 0;
   for (const std::string& answer : alone) listed += answer.size() > 1 && answer[0] == '0' ? 1 : 0;
   EXPECT_GT(listed, calls.size() / 2) << "most calls succeed";
-
-  constexpr int kThreads = 8;
-  constexpr int kRounds = 4;
-  std::atomic<int> mismatches{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int round = 0; round < kRounds; ++round) {
-        for (size_t i = 0; i < calls.size(); ++i) {
-          const size_t k = (i * 7 + static_cast<size_t>(t) * 13 + static_cast<size_t>(round)) % calls.size();
-          if (calls[k](t + 1) != alone[k]) ++mismatches;
-          PortableResetCalls();
-        }
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(PortableOpenFiles(), 0);
   EXPECT_EQ(PortableLiveLocalBlocks(), 0);
   EXPECT_EQ(PortableLiveFixedBlocks(), 0);

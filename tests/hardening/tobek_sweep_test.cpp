@@ -24,12 +24,12 @@ using sweep::Outcome;
 
 namespace {
 
-constexpr uint32_t kFileInput = 0x0000;
-constexpr uint32_t kMemoryInput = 0x0001;
-constexpr uint32_t kFileToFile = 0x0000;
-constexpr uint32_t kFileToMemory = 0x0100;
-constexpr uint32_t kMemoryToFile = 0x0001;
-constexpr uint32_t kMemoryToMemory = 0x0101;
+using host_blocks::kFileInput;
+using host_blocks::kMemoryInput;
+using host_blocks::kFileToFile;
+using host_blocks::kFileToMemory;
+using host_blocks::kMemoryToFile;
+using host_blocks::kMemoryToMemory;
 constexpr int32_t kPackAt = 1000;  // where the pack starts in the file of the listing cases
 
 const HLOCAL kMarker = reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A5A));

@@ -2,30 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include "ldata_registry.h"
 
 namespace sweep {
 
-namespace {
-
-std::mutex gOutcomesMutex;
-std::vector<Outcome*> gOutcomes;
-
-}  // namespace
-
-int32_t ProgressData(Outcome* outcome) {
-  std::lock_guard<std::mutex> lock(gOutcomesMutex);
-  gOutcomes.push_back(outcome);
-  return static_cast<int32_t>(gOutcomes.size() - 1);
-}
+int32_t ProgressData(Outcome* outcome) { return ldata::Register(outcome); }
 
 int32_t PLUGIN_CALL RecordProgress(int32_t /*nNum*/, int32_t /*nDenom*/, int32_t lData) {
-  Outcome* outcome;
-  {
-    std::lock_guard<std::mutex> lock(gOutcomesMutex);
-    outcome = gOutcomes.at(static_cast<size_t>(lData));
-  }
-  outcome->progressAt.push_back(PortableCallCount());
+  static_cast<Outcome*>(ldata::Find(lData))->progressAt.push_back(PortableCallCount());
   return 0;
 }
 

@@ -1,8 +1,9 @@
 // The host's side of the portable platform layer, for native tests: inputs in heap blocks of
 // exactly their length (so the sanitizer sees a read one byte past the end), and taking over a
-// block an export handed to the host.
+// block an export handed to the host; the flag words a host passes.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,14 @@
 #include "platform_portable.h"
 
 namespace host_blocks {
+
+// Flag words as a host passes them: input kind in the low bits, output kind from bit 8.
+constexpr uint32_t kFileInput = 0x0000;
+constexpr uint32_t kMemoryInput = 0x0001;
+constexpr uint32_t kFileToFile = 0x0000;
+constexpr uint32_t kFileToMemory = 0x0100;
+constexpr uint32_t kMemoryToFile = 0x0001;
+constexpr uint32_t kMemoryToMemory = 0x0101;
 
 class ExactBlock {
  public:
