@@ -50,29 +50,50 @@ void CloseOpenedPack(const OpenedPack& pack) {
 
 // ---- GetArchiveInfo ----
 
+// The list block grows geometrically: a resize may copy the whole block, so growing it by one
+// record per entry would make a listing cost the square of its entries. Its capacity doubles from
+// this many records, and one last resize trims it to exactly the records written.
+constexpr uint32_t kFirstListCapacity = 16;
+
 struct Listing {
-  HLOCAL block;      // the list block, replaced by each resize
-  uint32_t written;  // records in it
-  bool failed;       // a resize or a lock failed: the listing is worthless
+  HLOCAL block;       // the list block, replaced by each resize
+  uint32_t capacity;  // records the block has room for
+  uint32_t written;   // records in it
+  bool failed;        // a resize or a lock failed: the listing is worthless
 };
 
-// Grows the list block by one record and writes it. The block is locked only while the record is
-// written, so the next resize may move it.
+// Resizes the list block to room for `records` records and the zero byte that ends the list.
+// On failure the old block is unchanged and still ours to free.
+bool ResizeList(Listing& listing, uint32_t records) {
+  uint32_t length = 0;
+  if (!ListBlockLength(records, &length)) return false;
+  const HLOCAL resized = PlatformLocalReAlloc(listing.block, length);
+  if (resized == nullptr) return false;
+  listing.block = resized;
+  listing.capacity = records;
+  return true;
+}
+
+// Room for one more record: the capacity doubles, up to the most records a list block whose
+// length fits in 32 bits can hold.
+bool MakeRoom(Listing& listing) {
+  if (listing.written < listing.capacity) return true;
+  constexpr uint32_t kMostRecords = (UINT32_MAX - 1) / sizeof(fileInfo);
+  if (listing.written >= kMostRecords) return false;
+  const uint64_t doubled = listing.capacity == 0 ? kFirstListCapacity : uint64_t{listing.capacity} * 2;
+  return ResizeList(listing, static_cast<uint32_t>(doubled < kMostRecords ? doubled : kMostRecords));
+}
+
+// Writes the entry's record into the list block, growing it first where it is full. The block
+// is locked only while the record is written, so the next resize may move it. The bytes after
+// the records are zero: every resize zero-fills what it adds.
 WalkStep AppendRecord(void* context, const PackEntry& entry, uint32_t index) {
   Listing& listing = *static_cast<Listing*>(context);
-  uint32_t length = 0;
-  if (!ListBlockLength(index + 1, &length)) {
+  if (!MakeRoom(listing)) {
     listing.failed = true;
     return WalkStep::Stop;
   }
-  // On failure the old block is unchanged and still ours to free.
-  const HLOCAL grown = PlatformLocalReAlloc(listing.block, length);
-  if (grown == nullptr) {
-    listing.failed = true;
-    return WalkStep::Stop;
-  }
-  listing.block = grown;
-  uint8_t* bytes = static_cast<uint8_t*>(PlatformLocalLock(grown));
+  uint8_t* bytes = static_cast<uint8_t*>(PlatformLocalLock(listing.block));
   if (bytes == nullptr) {
     listing.failed = true;
     return WalkStep::Stop;
@@ -80,7 +101,7 @@ WalkStep AppendRecord(void* context, const PackEntry& entry, uint32_t index) {
   fileInfo record;
   BuildEntryRecord(entry, index, &record);
   std::memcpy(bytes + size_t{index} * sizeof record, &record, sizeof record);
-  PlatformLocalUnlock(grown);
+  PlatformLocalUnlock(listing.block);
   ++listing.written;
   return WalkStep::GoOn;
 }
@@ -115,9 +136,14 @@ extern "C" int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, int32_t len, uint
     CloseOpenedPack(pack);
     return OutOfMemory;
   }
-  Listing listing{block, 0, false};
+  Listing listing{block, 0, 0, false};
   rc = Walk(pack, AppendRecord, &listing);
   CloseOpenedPack(pack);
+  // The host receives a block of exactly the records and the byte that ends the list.
+  if (rc == Ok && !listing.failed && listing.written != 0 && listing.written != listing.capacity &&
+      !ResizeList(listing, listing.written)) {
+    listing.failed = true;
+  }
   // A listing cut short by a failure would show the host a pack with entries missing: nothing is
   // listed then, whatever ended the walk.
   if (rc != Ok || listing.failed || listing.written == 0) {

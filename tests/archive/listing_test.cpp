@@ -123,6 +123,33 @@ TEST(GetArchiveInfo, NamesTheThousandAndFirstEntry1000KVR) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&records[1000][224])), "1000.KVR");
 }
 
+// The list block's capacity doubles and is trimmed once at the end, so a listing makes a number
+// of resizes that grows with the logarithm of its entries, and the host still receives a block of
+// exactly 428 * n + 1 bytes whatever n is: at the first capacity, one past it, and well beyond.
+TEST(GetArchiveInfo, GrowsItsBlockGeometricallyAndHandsOverTheExactSize) {
+  const struct {
+    size_t entries;
+    uint32_t resizes;  // the doublings and, unless the block is full, the final trim
+  } cases[] = {{1, 2}, {15, 2}, {16, 1}, {17, 3}, {32, 2}, {33, 4}, {1001, 8}, {20000, 13}};
+  for (const auto& c : cases) {
+    const std::string why = std::to_string(c.entries) + " entries";
+    const Input input = MemoryInput(tobek_test::BackToBack(Variant::ShortDC, 4, 4, c.entries).Gap(32).bytes());
+    HLOCAL list = tobek_test::Marker();
+    PortableResetCalls();
+    ASSERT_EQ(GetArchiveInfo(input.buf(), input.len(), input.flag, &list), Ok) << why;
+    uint32_t resizes = 0;
+    for (uint32_t i = 0; i < PortableCallCount(); ++i) resizes += PortableCallOp(i) == PlatformOp::LocalReAlloc;
+    EXPECT_EQ(resizes, c.resizes) << why;
+    EXPECT_EQ(PlatformHostSize(list), 428 * c.entries + 1) << why;
+    const std::vector<Bytes> records = tobek_test::RecordsOf(tobek_test::TakeBlock(list));
+    ASSERT_EQ(records.size(), c.entries) << why;
+    EXPECT_EQ(records.back(), tobek_test::ExpectedRecord(static_cast<uint32_t>(38 * (c.entries - 1)), 38,
+                                                         static_cast<uint32_t>(c.entries - 1)))
+        << why;
+    ExpectNothingHeld(0, why);
+  }
+}
+
 TEST(GetArchiveInfo, ListsNothingAndLeavesNullWhenNoImageCanBeListed) {
   struct Case {
     const char* why;
@@ -178,7 +205,7 @@ TEST(GetArchiveInfo, EachFailingCallGivesItsResult) {
       {"the first allocation fails (file)", false, PlatformOp::LocalAlloc, 0, FaultKind::Fail, OutOfMemory},
       {"the first allocation fails (memory)", true, PlatformOp::LocalAlloc, 0, FaultKind::Fail, OutOfMemory},
       {"the first resize fails", false, PlatformOp::LocalReAlloc, 0, FaultKind::Fail, NoImage},
-      {"the third resize fails (memory)", true, PlatformOp::LocalReAlloc, 2, FaultKind::Fail, NoImage},
+      {"the final, exact resize fails (memory)", true, PlatformOp::LocalReAlloc, 1, FaultKind::Fail, NoImage},
       {"the second lock fails", false, PlatformOp::LocalLock, 1, FaultKind::Fail, NoImage},
       {"the lock fails (memory)", true, PlatformOp::LocalLock, 0, FaultKind::Fail, NoImage},
       {"the second window read fails", false, PlatformOp::Read, 1, FaultKind::Fail, NoImage},

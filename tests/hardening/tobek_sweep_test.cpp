@@ -57,6 +57,9 @@ struct Inputs {
   // A pack of fewer than 256 bytes: its first window is 32 bytes from the start.
   std::string shortPack;
   std::unique_ptr<Exact> packBlock;   // the pack in memory
+  // 40 DC 4x4 images and a 32-byte tail: the list block grows past its first capacity twice and
+  // is trimmed at the end.
+  std::unique_ptr<Exact> manyBlock;
   std::unique_ptr<Exact> entryBlock;  // the block from entry 1 on, as a host hands an entry over
   // Handle mode: a PP 16x16 at 0 and another right after it; the same two after a leading offset
   // word of 300, which takes a third read.
@@ -95,6 +98,9 @@ const Inputs& TheInputs() {
                                                 .Gap(40)
                                                 .bytes());
     in->packBlock.reset(new Exact(pack));
+    PackBuilder many;
+    for (uint32_t i = 0; i < 40; ++i) many.Add(MakeImage(Variant::ShortDC, 4, 4, 20 + i));
+    in->manyBlock.reset(new Exact(many.Gap(32).bytes()));
     in->entryBlock.reset(new Exact(Bytes(pack.begin() + 774, pack.end())));
     in->twoImages = fixtures::ScratchPath("sweep-two.kvr");
     fixtures::WriteFileBytes(in->twoImages, PackBuilder()
@@ -303,6 +309,9 @@ TEST(TobekSweep, EveryExportEveryKindEveryFailingCall) {
        ListCode(FirstWindow::Lost), 1, NullVariable()},
       {"GetArchiveInfo, memory input",
        [&](const Arm& arm) { return RunList(in.packBlock->address(), in.packBlock->length(), kMemoryInput, arm); },
+       ListCode(FirstWindow::Mended), 1, NullVariable()},
+      {"GetArchiveInfo, memory input, 40 entries: every growth and the final trim",
+       [&](const Arm& arm) { return RunList(in.manyBlock->address(), in.manyBlock->length(), kMemoryInput, arm); },
        ListCode(FirstWindow::Mended), 1, NullVariable()},
       {"GetFileInfo, file input, a pack at 1000",
        [&](const Arm& arm) { return RunInfo(in.packAt1000.c_str(), kPackAt, kFileInput, entry2, arm); },
