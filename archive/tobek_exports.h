@@ -18,18 +18,18 @@ PLUGIN_EXPORT int32_t PLUGIN_CALL IsSupported(const char* name, uintptr_t dw);
 // Lists the pack as one fileInfo record per image, 000.KVR, 001.KVR, ..., in a block of
 // 428 * n + 1 bytes handed over unlocked through `outList` on 0; `outList` is null on any other
 // result.
-PLUGIN_EXPORT int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, int32_t len, uint32_t flag,
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, LongPtr len, uint32_t flag,
                                                  HLOCAL* outList);
 
 // The record of the entry named `entryName`, as GetArchiveInfo lists it. `entryInfo` is cleared
 // first and holds the record on 0, zeros on any other result.
-PLUGIN_EXPORT int32_t PLUGIN_CALL GetFileInfo(const char* buf, int32_t len, const char* entryName,
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetFileInfo(const char* buf, LongPtr len, const char* entryName,
                                               uint32_t flag, fileInfo* entryInfo);
 
 // Copies the entry that begins at `len` of the pack file `src` (or at the start of the memory
 // block `src` of `len` bytes) to the file `dest`, into the folder `dest` under the entry's listed
 // name, or into a block handed over through the HLOCAL variable at `dest`. Nothing the host can
 // see is written unless the result is 0.
-PLUGIN_EXPORT int32_t PLUGIN_CALL GetFile(const char* src, int32_t len, char* dest, uint32_t flag,
-                                          ProgressCallback progress, int32_t lData);
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetFile(const char* src, LongPtr len, char* dest, uint32_t flag,
+                                          ProgressCallback progress, LongPtr lData);
 }

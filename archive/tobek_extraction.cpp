@@ -184,8 +184,8 @@ int32_t MakeEntryBlock(const EntryBytes& entry, HLOCAL* block) {
 
 }  // namespace
 
-extern "C" int32_t PLUGIN_CALL GetFile(const char* src, int32_t len, char* dest, uint32_t flag,
-                                       ProgressCallback progress, int32_t lData) {
+extern "C" int32_t PLUGIN_CALL GetFile(const char* src, LongPtr len, char* dest, uint32_t flag,
+                                       ProgressCallback progress, LongPtr lData) {
   if (progress != nullptr && progress(0, 1, lData) != 0) return Cancelled;
   const bool fileOutput = !IsMemoryOutput(flag);
 

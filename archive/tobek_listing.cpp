@@ -124,7 +124,7 @@ WalkStep MatchEntry(void* context, const PackEntry& entry, uint32_t index) {
 
 }  // namespace
 
-extern "C" int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, int32_t len, uint32_t flag,
+extern "C" int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, LongPtr len, uint32_t flag,
                                               HLOCAL* outList) {
   *outList = nullptr;
   OpenedPack pack;
@@ -154,7 +154,7 @@ extern "C" int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, int32_t len, uint
   return Ok;
 }
 
-extern "C" int32_t PLUGIN_CALL GetFileInfo(const char* buf, int32_t len, const char* entryName,
+extern "C" int32_t PLUGIN_CALL GetFileInfo(const char* buf, LongPtr len, const char* entryName,
                                            uint32_t flag, fileInfo* entryInfo) {
   // The host's record reads as "no entry" on every result but 0.
   std::memset(entryInfo, 0, sizeof *entryInfo);

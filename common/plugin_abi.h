@@ -50,8 +50,11 @@ inline bool IsMemoryOutput(uint32_t flag) { return (flag & OutputKindMask) != 0;
 // file: a value with no bit above bit 15 set is a handle.
 inline bool IsHandleArgument(uintptr_t dw) { return (dw >> 16) == 0; }
 
+// `len` of the exports and `lData` of the exports and the callback: the interface's LONG_PTR.
+typedef int32_t LongPtr;
+
 // The host's progress callback: nNum of nDenom steps done; a nonzero answer asks us to stop.
-typedef int32_t(PLUGIN_CALL* ProgressCallback)(int32_t nNum, int32_t nDenom, int32_t lData);
+typedef int32_t(PLUGIN_CALL* ProgressCallback)(int32_t nNum, int32_t nDenom, LongPtr lData);
 
 #pragma pack(push, 1)
 

@@ -102,7 +102,7 @@ int32_t PLUGIN_CALL IsSupported(const char* /*name*/, uintptr_t dw) {
   return RecognizeImageHeader(reinterpret_cast<const uint8_t*>(dw), 0, nullptr);
 }
 
-int32_t PLUGIN_CALL GetPictureInfo(const char* buf, int32_t len, uint32_t flag,
+int32_t PLUGIN_CALL GetPictureInfo(const char* buf, LongPtr len, uint32_t flag,
                                    PictureInfo* info) {
   ImageHeaderInfo header;
   if (IsMemoryInput(flag)) {
@@ -122,8 +122,8 @@ int32_t PLUGIN_CALL GetPictureInfo(const char* buf, int32_t len, uint32_t flag,
   return Ok;
 }
 
-int32_t PLUGIN_CALL GetPicture(const char* buf, int32_t len, uint32_t flag, HLOCAL* outInfo,
-                               HLOCAL* outBits, ProgressCallback progress, int32_t lData) {
+int32_t PLUGIN_CALL GetPicture(const char* buf, LongPtr len, uint32_t flag, HLOCAL* outInfo,
+                               HLOCAL* outBits, ProgressCallback progress, LongPtr lData) {
   if (Report(progress, 0, lData)) return Cancelled;
   ImageHeaderInfo header;
   const uint8_t* data = nullptr;
@@ -149,8 +149,8 @@ int32_t PLUGIN_CALL GetPicture(const char* buf, int32_t len, uint32_t flag, HLOC
   return Ok;
 }
 
-int32_t PLUGIN_CALL GetPreview(const char*, int32_t, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback,
-                               int32_t) {
+int32_t PLUGIN_CALL GetPreview(const char*, LongPtr, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback,
+                               LongPtr) {
   return NotImplemented;
 }
 

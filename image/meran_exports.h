@@ -13,17 +13,17 @@ PLUGIN_EXPORT int32_t PLUGIN_CALL GetPluginInfo(int32_t index, char* text, int32
 PLUGIN_EXPORT int32_t PLUGIN_CALL IsSupported(const char* name, uintptr_t dw);
 
 // Width, height and depth of the picture, without decoding it. `info` is written only on 0.
-PLUGIN_EXPORT int32_t PLUGIN_CALL GetPictureInfo(const char* buf, int32_t len, uint32_t flag,
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetPictureInfo(const char* buf, LongPtr len, uint32_t flag,
                                                  PictureInfo* info);
 
 // Decodes the picture into a bitmap info block and a pixel block, handed over unlocked through
 // `outInfo` and `outBits` on 0 only.
-PLUGIN_EXPORT int32_t PLUGIN_CALL GetPicture(const char* buf, int32_t len, uint32_t flag,
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetPicture(const char* buf, LongPtr len, uint32_t flag,
                                              HLOCAL* outInfo, HLOCAL* outBits,
-                                             ProgressCallback progress, int32_t lData);
+                                             ProgressCallback progress, LongPtr lData);
 
 // No previews: -1 whatever it is given.
-PLUGIN_EXPORT int32_t PLUGIN_CALL GetPreview(const char* buf, int32_t len, uint32_t flag,
+PLUGIN_EXPORT int32_t PLUGIN_CALL GetPreview(const char* buf, LongPtr len, uint32_t flag,
                                              HLOCAL* outInfo, HLOCAL* outBits,
-                                             ProgressCallback progress, int32_t lData);
+                                             ProgressCallback progress, LongPtr lData);
 }
