@@ -18,7 +18,7 @@ int32_t ReadBlockAt(PlatformFile file, int32_t offset, uint32_t count, void* buf
   return Ok;
 }
 
-int32_t ReadFileBlockAt(const char* fileName, int32_t offset, uint32_t count, void* buffer,
+int32_t ReadFileBlockAt(const HostPath& fileName, int32_t offset, uint32_t count, void* buffer,
                         uint32_t* bytesRead, uint32_t* fileSize) {
   if (count == 0 || buffer == nullptr) return BadArgument;
   const PlatformFile file = PlatformOpenRead(fileName, false);
@@ -46,7 +46,7 @@ int32_t WalkFilePack(PlatformFile file, uint32_t fileSize, uint32_t start, PackA
                   actionContext);
 }
 
-int32_t OpenPackFile(const char* name, PlatformFile* file, uint32_t* fileSize) {
+int32_t OpenPackFile(const HostPath& name, PlatformFile* file, uint32_t* fileSize) {
   const PlatformFile opened = PlatformOpenRead(name, false);
   if (opened == kInvalidFile) return FileError;
   uint32_t size = 0;

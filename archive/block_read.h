@@ -20,7 +20,7 @@ int32_t ReadBlockAt(PlatformFile file, int32_t offset, uint32_t count, void* buf
 
 // ReadBlockAt on the file named `fileName`, which is opened for reading here and closed again
 // before returning. BadArgument before anything is opened; FileError when it cannot be opened.
-int32_t ReadFileBlockAt(const char* fileName, int32_t offset, uint32_t count, void* buffer,
+int32_t ReadFileBlockAt(const HostPath& fileName, int32_t offset, uint32_t count, void* buffer,
                         uint32_t* bytesRead, uint32_t* fileSize);
 
 // WalkPack over the pack in the open `file` of `fileSize` bytes, starting at `start`, each window
@@ -30,4 +30,4 @@ int32_t WalkFilePack(PlatformFile file, uint32_t fileSize, uint32_t start, PackA
 
 // Opens the pack file `name` for reading and asks its size. Ok with both written, or FileError
 // with nothing left open.
-int32_t OpenPackFile(const char* name, PlatformFile* file, uint32_t* fileSize);
+int32_t OpenPackFile(const HostPath& name, PlatformFile* file, uint32_t* fileSize);

@@ -9,22 +9,63 @@ constexpr uint32_t kSuffixLength = 4;
 constexpr uint32_t kMinDigits = 3;  // the suffix starts at the 4th character of a listed name
 const char kMethodTag[] = "Tobek";
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// Characters are compared as code units: a narrow name's bytes, a wide name's UTF-16 units. Only
+// ASCII takes part in the rules, so a byte above 127 and a unit above 127 behave alike.
+uint32_t Unit(char c) { return static_cast<unsigned char>(c); }
+uint32_t Unit(WideChar c) { return c; }
 
-char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsAsciiLetter(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool SuffixMatches(const char* at, bool ignoreCase) {
+uint32_t ToUpperAscii(uint32_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+template <typename Char>
+bool SuffixMatches(const Char* at, bool ignoreCase) {
   for (uint32_t i = 0; i < kSuffixLength; ++i) {
-    const char have = at[i];
-    const char want = kNameSuffix[i];
+    const uint32_t have = Unit(at[i]);
+    const uint32_t want = Unit(kNameSuffix[i]);
     if (have == want) continue;
     if (!ignoreCase || !IsAsciiLetter(have) || ToUpperAscii(have) != want) return false;
   }
   return true;
 }
 
-bool IsCSpace(char c) {
+bool IsCSpace(uint32_t c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+template <typename Char>
+int32_t ParseName(const Char* entryName, bool ignoreCase, int32_t* index) {
+  // The suffix check reads the 4th to 7th characters only after the first ones are known not to
+  // end the string, so a short name is never read past its terminator.
+  for (uint32_t i = 0; i < kMinDigits + kSuffixLength; ++i) {
+    if (entryName[i] == 0) return BadArgument;
+  }
+  if (!SuffixMatches(entryName + kMinDigits, ignoreCase)) return BadArgument;
+
+  const Char* p = entryName;
+  while (IsCSpace(Unit(*p))) ++p;
+  bool negative = false;
+  if (Unit(*p) == '+' || Unit(*p) == '-') negative = Unit(*p++) == '-';
+  // At most three digits: the "." at the 4th character ends the number.
+  int32_t value = 0;
+  while (Unit(*p) >= '0' && Unit(*p) <= '9') value = value * 10 + static_cast<int32_t>(Unit(*p++) - '0');
+  *index = negative ? -value : value;
+  return Ok;
+}
+
+template <typename Record>
+void BuildRecord(const PackEntry& entry, uint32_t index, Record* record) {
+  Record built;
+  std::memset(&built, 0, sizeof built);
+  std::memcpy(built.method, kMethodTag, sizeof kMethodTag);
+  built.position = entry.position;
+  built.compsize = entry.length;  // entries are stored as they are
+  built.filesize = entry.length;
+  char name[kEntryNameCapacity];
+  const uint32_t length = FormatEntryName(index, name);
+  // The name is ASCII, the same characters in either width; the units after it stay zero.
+  for (uint32_t i = 0; i < length; ++i) built.filename[i] = static_cast<unsigned char>(name[i]);
+  std::memcpy(record, &built, sizeof built);
 }
 
 }  // namespace
@@ -45,39 +86,23 @@ uint32_t FormatEntryName(uint32_t index, char (&name)[kEntryNameCapacity]) {
 }
 
 int32_t ParseEntryName(const char* entryName, bool ignoreCase, int32_t* index) {
-  // The suffix check reads the 4th to 7th characters only after the first ones are known not to
-  // end the string, so a short name is never read past its terminator.
-  for (uint32_t i = 0; i < kMinDigits + kSuffixLength; ++i) {
-    if (entryName[i] == '\0') return BadArgument;
-  }
-  if (!SuffixMatches(entryName + kMinDigits, ignoreCase)) return BadArgument;
+  return ParseName(entryName, ignoreCase, index);
+}
 
-  const char* p = entryName;
-  while (IsCSpace(*p)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  // At most three digits: the "." at the 4th character ends the number.
-  int32_t value = 0;
-  while (*p >= '0' && *p <= '9') value = value * 10 + (*p++ - '0');
-  *index = negative ? -value : value;
-  return Ok;
+int32_t ParseEntryName(const WideChar* entryName, bool ignoreCase, int32_t* index) {
+  return ParseName(entryName, ignoreCase, index);
 }
 
 void BuildEntryRecord(const PackEntry& entry, uint32_t index, fileInfo* record) {
-  fileInfo built;
-  std::memset(&built, 0, sizeof built);
-  std::memcpy(built.method, kMethodTag, sizeof kMethodTag);
-  built.position = entry.position;
-  built.compsize = entry.length;  // entries are stored as they are
-  built.filesize = entry.length;
-  char name[kEntryNameCapacity];
-  const uint32_t length = FormatEntryName(index, name);
-  std::memcpy(built.filename, name, length + 1);  // the bytes after the terminator stay zero
-  std::memcpy(record, &built, sizeof built);
+  BuildRecord(entry, index, record);
 }
 
-bool ListBlockLength(uint32_t count, uint32_t* length) {
-  const uint64_t bytes = uint64_t{count} * sizeof(fileInfo) + 1;
+void BuildEntryRecord(const PackEntry& entry, uint32_t index, fileInfoW* record) {
+  BuildRecord(entry, index, record);
+}
+
+bool ListBlockLength(uint32_t count, uint32_t recordSize, uint32_t* length) {
+  const uint64_t bytes = uint64_t{count} * recordSize + 1;
   if (bytes > UINT32_MAX) return false;
   *length = static_cast<uint32_t>(bytes);
   return true;

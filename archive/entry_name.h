@@ -1,5 +1,6 @@
 // Entries of a pack as the host sees them: the name formed from the entry's index, the check and
-// parse of a name the host hands back, and the 428-byte fileInfo record of an entry.
+// parse of a name the host hands back (in either character width), and the record of an entry
+// (fileInfo, or fileInfoW for the wide exports).
 //
 // Pure logic: no platform, no allocation.
 #pragma once
@@ -23,13 +24,17 @@ uint32_t FormatEntryName(uint32_t index, char (&name)[kEntryNameCapacity]);
 // integer: white space skipped, an optional sign, then decimal digits (0 when there are none);
 // the "." stops it, so it lies between -99 and 999.
 // Returns Ok and writes `*index`, or BadArgument, writing nothing, for a name of another form.
+// The wide form reads UTF-16 names by the same rule: only ASCII digits, signs, white space and
+// letters count as such.
 int32_t ParseEntryName(const char* entryName, bool ignoreCase, int32_t* index);
+int32_t ParseEntryName(const WideChar* entryName, bool ignoreCase, int32_t* index);
 
 // The record of entry `index`: method "Tobek", the entry's position, its length as both stored
-// and unpacked size, its name; every other byte zero. All 428 bytes of `*record` are written.
+// and unpacked size, its name; every other byte zero. Every byte of `*record` is written.
 void BuildEntryRecord(const PackEntry& entry, uint32_t index, fileInfo* record);
+void BuildEntryRecord(const PackEntry& entry, uint32_t index, fileInfoW* record);
 
-// The length of a list block holding `count` records: 428 bytes a record and the zero byte that
-// ends the list. False, writing nothing, when that length does not fit in 32 bits: with 8-byte
-// images a file well under 4 GiB holds enough entries for the product to wrap.
-bool ListBlockLength(uint32_t count, uint32_t* length);
+// The length of a list block holding `count` records of `recordSize` bytes and the zero byte
+// that ends the list. False, writing nothing, when that length does not fit in 32 bits: with
+// 8-byte images a file well under 4 GiB holds enough entries for the product to wrap.
+bool ListBlockLength(uint32_t count, uint32_t recordSize, uint32_t* length);

@@ -43,7 +43,7 @@ int32_t IsPackThroughHandle(PlatformFile file) {
 
 // Buffer mode. The head is read no further than byte 1792 + 14 + 15: the last header test of the
 // shifted scan at the far look limit.
-int32_t IsPackFromHead(const char* name, const uint8_t* head) {
+int32_t IsPackFromHead(const HostPath& name, const uint8_t* head) {
   uint32_t length = 0;
   const int32_t found = ScanForImage(head, 0, &length, kFirstWindow);
   // A header off the start, with none at it, is taken as a pack that leads with padding.
@@ -67,9 +67,17 @@ int32_t IsPackFromHead(const char* name, const uint8_t* head) {
   return ScanForImage(buffer + kSecondScanShift, available, &length, kLaterWindow) >= 0 ? 1 : 0;
 }
 
+int32_t IsPack(const HostPath& name, uintptr_t dw) {
+  if (IsHandleArgument(dw)) return IsPackThroughHandle(reinterpret_cast<PlatformFile>(dw));
+  return IsPackFromHead(name, reinterpret_cast<const uint8_t*>(dw));
+}
+
 }  // namespace
 
 extern "C" int32_t PLUGIN_CALL IsSupported(const char* name, uintptr_t dw) {
-  if (IsHandleArgument(dw)) return IsPackThroughHandle(reinterpret_cast<PlatformFile>(dw));
-  return IsPackFromHead(name, reinterpret_cast<const uint8_t*>(dw));
+  return IsPack(NarrowPath(name), dw);
+}
+
+extern "C" int32_t PLUGIN_CALL IsSupportedW(const WideChar* name, uintptr_t dw) {
+  return IsPack(WidePath(name), dw);
 }

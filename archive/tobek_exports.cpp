@@ -14,3 +14,7 @@ const PluginInfoTable kTobekInfo = {
 extern "C" int32_t PLUGIN_CALL GetPluginInfo(int32_t index, char* text, int32_t textSize) {
   return CopyPluginInfo(kTobekInfo, index, text, textSize);
 }
+
+extern "C" int32_t PLUGIN_CALL GetPluginInfoW(int32_t index, WideChar* text, int32_t textSize) {
+  return CopyPluginInfo(kTobekInfo, index, text, textSize);
+}

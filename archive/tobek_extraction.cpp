@@ -8,6 +8,7 @@
 
 #include "block_read.h"
 #include "entry_name.h"
+#include "host_input.h"
 #include "kvr_header.h"
 #include "pack_scan.h"
 #include "platform.h"
@@ -16,10 +17,11 @@
 namespace {
 
 // Memory input shorter than this is refused before its header is looked at.
-constexpr int32_t kMinMemoryEntryBlock = 160;
+constexpr uint32_t kMinMemoryEntryBlock = 160;
 
-// The longest path the system's ANSI file calls take, with its terminating zero.
-constexpr uint32_t kMaxPathBytes = 260;
+// The longest path the system's file calls take, with its terminating zero: bytes for an ANSI
+// path, UTF-16 units for a wide one.
+constexpr uint32_t kMaxPathUnits = 260;
 
 #ifdef _WIN32
 constexpr char kPathSeparator = '\\';
@@ -41,26 +43,43 @@ void ReleaseEntry(const EntryBytes& entry) {
   PlatformLocalFree(entry.block);
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(uint32_t c) { return c == '\\' || c == '/'; }
 
-// `folder`, a separator unless it already ends with one, and `name`, into `path`.
-// FileError when the joined path does not fit.
-int32_t JoinPath(const char* folder, const char* name, char (&path)[kMaxPathBytes]) {
+// `folder`, a separator unless it already ends with one, and the ASCII `name`, into `path`, in
+// the folder's width. FileError when the joined path does not fit.
+template <typename Char>
+int32_t JoinPath(const Char* folder, const char* name, Char (&path)[kMaxPathUnits]) {
   uint32_t length = 0;
-  for (const char* p = folder; *p != '\0'; ++p) {
-    if (length + 1 >= kMaxPathBytes) return FileError;
+  for (const Char* p = folder; *p != 0; ++p) {
+    if (length + 1 >= kMaxPathUnits) return FileError;
     path[length++] = *p;
   }
-  if (length > 0 && !IsSeparator(path[length - 1])) {
-    if (length + 1 >= kMaxPathBytes) return FileError;
-    path[length++] = kPathSeparator;
+  if (length > 0 && !IsSeparator(static_cast<uint32_t>(path[length - 1]))) {
+    if (length + 1 >= kMaxPathUnits) return FileError;
+    path[length++] = static_cast<Char>(kPathSeparator);
   }
   for (const char* p = name; *p != '\0'; ++p) {
-    if (length + 1 >= kMaxPathBytes) return FileError;
-    path[length++] = *p;
+    if (length + 1 >= kMaxPathUnits) return FileError;
+    path[length++] = static_cast<Char>(*p);
   }
-  path[length] = '\0';
+  path[length] = 0;
   return Ok;
+}
+
+// Room for a folder joined with an entry name, in either width.
+struct JoinedPath {
+  char narrow[kMaxPathUnits];
+  WideChar wide[kMaxPathUnits];
+  HostPath path;
+};
+
+int32_t JoinFolderPath(const HostPath& folder, const char* name, JoinedPath* joined) {
+  if (folder.wide != nullptr) {
+    joined->path = WidePath(joined->wide);
+    return JoinPath(folder.wide, name, joined->wide);
+  }
+  joined->path = NarrowPath(joined->narrow);
+  return JoinPath(folder.narrow, name, joined->narrow);
 }
 
 struct NameSearch {
@@ -83,21 +102,21 @@ WalkStep FindEntryAt(void* context, const PackEntry& entry, uint32_t index) {
 // The path of the entry at `position` inside `folder`, named as the listing of the whole file
 // (walked from offset 0) names it. FileError when no listed entry begins there.
 int32_t ListedPathInFolder(PlatformFile file, uint32_t fileSize, uint32_t position,
-                           const char* folder, char (&path)[kMaxPathBytes]) {
+                           const HostPath& folder, JoinedPath* path) {
   NameSearch search{position, false, 0};
   WalkFilePack(file, fileSize, 0, FindEntryAt, &search);
   if (!search.found) return FileError;
   char name[kEntryNameCapacity];
   FormatEntryName(search.index, name);
-  return JoinPath(folder, name, path);
+  return JoinFolderPath(folder, name, path);
 }
 
 // File input: reads the entry at `position` of the pack file `name` into a new locked block.
 // With `folder` (file output into an existing folder) the entry's path in it is found too,
 // while the pack file is still open. The file is closed on every path; on failure no block is
 // left either.
-int32_t ReadFileEntry(const char* name, int32_t position, const char* folder,
-                      char (&path)[kMaxPathBytes], EntryBytes* entry) {
+int32_t ReadFileEntry(const HostPath& name, int32_t position, const HostPath* folder,
+                      JoinedPath* path, EntryBytes* entry) {
   const PlatformFile file = PlatformOpenRead(name, false);
   if (file == kInvalidFile) return FileError;
   uint8_t header[kHeaderProbeBytes];
@@ -127,7 +146,7 @@ int32_t ReadFileEntry(const char* name, int32_t position, const char* folder,
     return LockFailed;
   }
   rc = ReadBlockAt(file, position, info.totalLength, bytes, nullptr, nullptr);
-  if (rc == Ok && folder != nullptr) rc = ListedPathInFolder(file, size, here, folder, path);
+  if (rc == Ok && folder != nullptr) rc = ListedPathInFolder(file, size, here, *folder, path);
   PlatformClose(file);
   if (rc != Ok) {
     PlatformLocalUnlock(block);
@@ -141,10 +160,10 @@ int32_t ReadFileEntry(const char* name, int32_t position, const char* folder,
 }
 
 // Memory input: the entry is the image at the start of the host's block, read in place.
-int32_t FindMemoryEntry(const uint8_t* block, int32_t length, EntryBytes* entry) {
+int32_t FindMemoryEntry(const uint8_t* block, uint32_t length, EntryBytes* entry) {
   if (length < kMinMemoryEntryBlock) return NoImage;
   ImageHeaderInfo info;
-  if (!RecognizeImageHeader(block, static_cast<uint32_t>(length), &info)) return FileError;
+  if (!RecognizeImageHeader(block, length, &info)) return FileError;
   entry->bytes = block;
   entry->length = info.totalLength;
   return Ok;
@@ -152,7 +171,7 @@ int32_t FindMemoryEntry(const uint8_t* block, int32_t length, EntryBytes* entry)
 
 // Creates (or replaces) the file `path` and writes the entry with one write. A failed write
 // leaves the file with whatever reached it.
-int32_t WriteEntryFile(const char* path, const EntryBytes& entry) {
+int32_t WriteEntryFile(const HostPath& path, const EntryBytes& entry) {
   const PlatformFile file = PlatformCreateWrite(path);
   if (file == kInvalidFile) return FileError;
   uint32_t put = 0;
@@ -182,28 +201,29 @@ int32_t MakeEntryBlock(const EntryBytes& entry, HLOCAL* block) {
   return Ok;
 }
 
-}  // namespace
-
-extern "C" int32_t PLUGIN_CALL GetFile(const char* src, LongPtr len, char* dest, uint32_t flag,
-                                       ProgressCallback progress, LongPtr lData) {
+// GetFile in either width. `dest` is the host's HLOCAL variable for memory output; `destPath` the
+// same argument read as the path of the file or folder for file output.
+int32_t ExtractEntry(const HostInput& input, void* dest, const HostPath& destPath, uint32_t flag,
+                     ProgressCallback progress, LongPtr lData) {
   if (progress != nullptr && progress(0, 1, lData) != 0) return Cancelled;
   const bool fileOutput = !IsMemoryOutput(flag);
 
   // Viewers pass the folder to extract into, where the entry appears under its listed name; a
   // path that is not a folder is the file to create.
-  char folderPath[kMaxPathBytes];
-  const char* outputPath = dest;
+  JoinedPath folderPath;
+  HostPath outputPath = destPath;
   EntryBytes entry;
-  if (IsMemoryInput(flag)) {
-    const int32_t rc = FindMemoryEntry(reinterpret_cast<const uint8_t*>(src), len, &entry);
+  if (input.memory) {
+    const int32_t rc = FindMemoryEntry(input.bytes, input.length, &entry);
     if (rc != Ok) return rc;
     // A memory block has no listing to take a name from.
-    if (fileOutput && PlatformIsFolder(dest)) return FileError;
+    if (fileOutput && PlatformIsFolder(destPath)) return FileError;
   } else {
-    const bool intoFolder = fileOutput && PlatformIsFolder(dest);
-    const int32_t rc = ReadFileEntry(src, len, intoFolder ? dest : nullptr, folderPath, &entry);
+    const bool intoFolder = fileOutput && PlatformIsFolder(destPath);
+    const int32_t rc =
+        ReadFileEntry(input.path, input.offset, intoFolder ? &destPath : nullptr, &folderPath, &entry);
     if (rc != Ok) return rc;
-    if (intoFolder) outputPath = folderPath;
+    if (intoFolder) outputPath = folderPath.path;
   }
 
   if (fileOutput) {
@@ -218,4 +238,16 @@ extern "C" int32_t PLUGIN_CALL GetFile(const char* src, LongPtr len, char* dest,
   }
   if (progress != nullptr) progress(1, 1, lData);  // the entry is delivered; the answer is moot
   return Ok;
+}
+
+}  // namespace
+
+extern "C" int32_t PLUGIN_CALL GetFile(const char* src, LongPtr len, char* dest, uint32_t flag,
+                                       ProgressCallback progress, LongPtr lData) {
+  return ExtractEntry(InputOf(src, len, flag), dest, NarrowPath(dest), flag, progress, lData);
+}
+
+extern "C" int32_t PLUGIN_CALL GetFileW(const WideChar* src, LongPtr len, WideChar* dest,
+                                        uint32_t flag, ProgressCallback progress, LongPtr lData) {
+  return ExtractEntry(InputOf(src, len, flag), dest, WidePath(dest), flag, progress, lData);
 }

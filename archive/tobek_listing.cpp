@@ -1,8 +1,10 @@
-// GetArchiveInfo and GetFileInfo: a pack listed as numbered entries, one per image the walk finds.
+// GetArchiveInfo and GetFileInfo, in both widths: a pack listed as numbered entries, one per image
+// the walk finds.
 #include <cstring>
 
 #include "block_read.h"
 #include "entry_name.h"
+#include "host_input.h"
 #include "pack_scan.h"
 #include "platform.h"
 #include "tobek_exports.h"
@@ -10,8 +12,8 @@
 namespace {
 
 // The smallest memory blocks each export looks at.
-constexpr int32_t kListingMinBlock = 22;
-constexpr int32_t kEntryInfoMinBlock = 16;
+constexpr uint32_t kListingMinBlock = 22;
+constexpr uint32_t kEntryInfoMinBlock = 16;
 
 // The pack to walk: an open file, or the host's block read in place.
 struct OpenedPack {
@@ -23,17 +25,17 @@ struct OpenedPack {
 
 // Memory input shorter than `minBlock` gives NoImage; a file that cannot be opened or sized gives
 // FileError. On Ok a file is open until CloseOpenedPack.
-int32_t OpenPack(const char* buf, int32_t len, uint32_t flag, int32_t minBlock, OpenedPack* pack) {
-  if (IsMemoryInput(flag)) {
-    if (len < minBlock) return NoImage;
-    pack->memory = reinterpret_cast<const uint8_t*>(buf);
-    pack->total = static_cast<uint32_t>(len);
+int32_t OpenPack(const HostInput& input, uint32_t minBlock, OpenedPack* pack) {
+  if (input.memory) {
+    if (input.length < minBlock) return NoImage;
+    pack->memory = input.bytes;
+    pack->total = input.length;
     return Ok;
   }
-  const int32_t rc = OpenPackFile(buf, &pack->file, &pack->total);
+  const int32_t rc = OpenPackFile(input.path, &pack->file, &pack->total);
   if (rc != Ok) return rc;
   // A negative offset is one of 2^31 or more: beyond any file we can walk.
-  pack->start = static_cast<uint32_t>(len);
+  pack->start = static_cast<uint32_t>(input.offset);
   return Ok;
 }
 
@@ -56,6 +58,7 @@ void CloseOpenedPack(const OpenedPack& pack) {
 constexpr uint32_t kFirstListCapacity = 16;
 
 struct Listing {
+  uint32_t recordSize;  // of the records the export hands out
   HLOCAL block;       // the list block, replaced by each resize
   uint32_t capacity;  // records the block has room for
   uint32_t written;   // records in it
@@ -66,7 +69,7 @@ struct Listing {
 // On failure the old block is unchanged and still ours to free.
 bool ResizeList(Listing& listing, uint32_t records) {
   uint32_t length = 0;
-  if (!ListBlockLength(records, &length)) return false;
+  if (!ListBlockLength(records, listing.recordSize, &length)) return false;
   const HLOCAL resized = PlatformLocalReAlloc(listing.block, length);
   if (resized == nullptr) return false;
   listing.block = resized;
@@ -78,7 +81,7 @@ bool ResizeList(Listing& listing, uint32_t records) {
 // length fits in 32 bits can hold.
 bool MakeRoom(Listing& listing) {
   if (listing.written < listing.capacity) return true;
-  constexpr uint32_t kMostRecords = (UINT32_MAX - 1) / sizeof(fileInfo);
+  const uint32_t kMostRecords = (UINT32_MAX - 1) / listing.recordSize;
   if (listing.written >= kMostRecords) return false;
   const uint64_t doubled = listing.capacity == 0 ? kFirstListCapacity : uint64_t{listing.capacity} * 2;
   return ResizeList(listing, static_cast<uint32_t>(doubled < kMostRecords ? doubled : kMostRecords));
@@ -87,6 +90,7 @@ bool MakeRoom(Listing& listing) {
 // Writes the entry's record into the list block, growing it first where it is full. The block
 // is locked only while the record is written, so the next resize may move it. The bytes after
 // the records are zero: every resize zero-fills what it adds.
+template <typename Record>
 WalkStep AppendRecord(void* context, const PackEntry& entry, uint32_t index) {
   Listing& listing = *static_cast<Listing*>(context);
   if (!MakeRoom(listing)) {
@@ -98,7 +102,7 @@ WalkStep AppendRecord(void* context, const PackEntry& entry, uint32_t index) {
     listing.failed = true;
     return WalkStep::Stop;
   }
-  fileInfo record;
+  Record record;
   BuildEntryRecord(entry, index, &record);
   std::memcpy(bytes + size_t{index} * sizeof record, &record, sizeof record);
   PlatformLocalUnlock(listing.block);
@@ -108,27 +112,28 @@ WalkStep AppendRecord(void* context, const PackEntry& entry, uint32_t index) {
 
 // ---- GetFileInfo ----
 
+template <typename Record>
 struct EntryQuery {
   int32_t wanted;
   bool found;
-  fileInfo record;
+  Record record;
 };
 
+template <typename Record>
 WalkStep MatchEntry(void* context, const PackEntry& entry, uint32_t index) {
-  EntryQuery& query = *static_cast<EntryQuery*>(context);
+  EntryQuery<Record>& query = *static_cast<EntryQuery<Record>*>(context);
   if (query.wanted < 0 || index != static_cast<uint32_t>(query.wanted)) return WalkStep::GoOn;
   BuildEntryRecord(entry, index, &query.record);
   query.found = true;
   return WalkStep::Stop;
 }
 
-}  // namespace
-
-extern "C" int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, LongPtr len, uint32_t flag,
-                                              HLOCAL* outList) {
+// GetArchiveInfo in either width: `Record` is the record the export hands out.
+template <typename Record>
+int32_t ListArchive(const HostInput& input, HLOCAL* outList) {
   *outList = nullptr;
   OpenedPack pack;
-  int32_t rc = OpenPack(buf, len, flag, kListingMinBlock, &pack);
+  int32_t rc = OpenPack(input, kListingMinBlock, &pack);
   if (rc != Ok) return rc;
   // One byte to begin with: the zero that ends an empty list.
   const HLOCAL block = PlatformLocalAlloc(1);
@@ -136,8 +141,8 @@ extern "C" int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, LongPtr len, uint
     CloseOpenedPack(pack);
     return OutOfMemory;
   }
-  Listing listing{block, 0, 0, false};
-  rc = Walk(pack, AppendRecord, &listing);
+  Listing listing{sizeof(Record), block, 0, 0, false};
+  rc = Walk(pack, AppendRecord<Record>, &listing);
   CloseOpenedPack(pack);
   // The host receives a block of exactly the records and the byte that ends the list.
   if (rc == Ok && !listing.failed && listing.written != 0 && listing.written != listing.capacity &&
@@ -154,18 +159,19 @@ extern "C" int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, LongPtr len, uint
   return Ok;
 }
 
-extern "C" int32_t PLUGIN_CALL GetFileInfo(const char* buf, LongPtr len, const char* entryName,
-                                           uint32_t flag, fileInfo* entryInfo) {
+// GetFileInfo in either width: the entry name and the record are the export's own.
+template <typename Char, typename Record>
+int32_t QueryEntry(const HostInput& input, const Char* entryName, uint32_t flag, Record* entryInfo) {
   // The host's record reads as "no entry" on every result but 0.
   std::memset(entryInfo, 0, sizeof *entryInfo);
-  EntryQuery query;
+  EntryQuery<Record> query;
   query.found = false;
   int32_t rc = ParseEntryName(entryName, (flag & IgnoreCaseBit) != 0, &query.wanted);
   if (rc != Ok) return rc;
   OpenedPack pack;
-  rc = OpenPack(buf, len, flag, kEntryInfoMinBlock, &pack);
+  rc = OpenPack(input, kEntryInfoMinBlock, &pack);
   if (rc != Ok) return rc;
-  rc = Walk(pack, MatchEntry, &query);
+  rc = Walk(pack, MatchEntry<Record>, &query);
   CloseOpenedPack(pack);
   if (query.found) {
     std::memcpy(entryInfo, &query.record, sizeof query.record);
@@ -173,3 +179,27 @@ extern "C" int32_t PLUGIN_CALL GetFileInfo(const char* buf, LongPtr len, const c
   }
   return rc != Ok ? rc : NoImage;
 }
+
+}  // namespace
+
+extern "C" {
+
+int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, LongPtr len, uint32_t flag, HLOCAL* outList) {
+  return ListArchive<fileInfo>(InputOf(buf, len, flag), outList);
+}
+
+int32_t PLUGIN_CALL GetArchiveInfoW(const WideChar* buf, LongPtr len, uint32_t flag, HLOCAL* outList) {
+  return ListArchive<fileInfoW>(InputOf(buf, len, flag), outList);
+}
+
+int32_t PLUGIN_CALL GetFileInfo(const char* buf, LongPtr len, const char* entryName, uint32_t flag,
+                                fileInfo* entryInfo) {
+  return QueryEntry(InputOf(buf, len, flag), entryName, flag, entryInfo);
+}
+
+int32_t PLUGIN_CALL GetFileInfoW(const WideChar* buf, LongPtr len, const WideChar* entryName,
+                                 uint32_t flag, fileInfoW* entryInfo) {
+  return QueryEntry(InputOf(buf, len, flag), entryName, flag, entryInfo);
+}
+
+}  // extern "C"

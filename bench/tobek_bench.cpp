@@ -65,7 +65,7 @@ uint32_t ReadsOfOneListing(const PackFile& pack, bool* ok) {
   PortableResetCalls();
   HLOCAL list = nullptr;
   *ok = GetArchiveInfo(pack.path.c_str(), 0, 0, &list) == Ok &&
-        PlatformHostSize(list) == pack.entries * 428u + 1;
+        PlatformHostSize(list) == pack.entries * sizeof(fileInfo) + 1;
   uint32_t reads = 0;
   for (uint32_t i = 0; i < PortableCallCount(); ++i) reads += PortableCallOp(i) == PlatformOp::Read;
   PortableResetCalls();

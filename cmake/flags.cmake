@@ -28,29 +28,44 @@ else()
   endif()
 endif()
 
-# Puts a deliverable into dist/ when asked to, else leaves it in the build tree.
+# Puts a deliverable into dist/ when asked to, else leaves it in the build tree. The 64-bit
+# Windows plug-ins go to dist/x64/ beside the 32-bit ones.
 function(kvr_deliver target)
   if(KVR_DIST)
+    set(folder "${KVR_DIST_DIR}")
+    if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(folder "${KVR_DIST_DIR}/x64")
+    endif()
     set_target_properties(${target} PROPERTIES
-      RUNTIME_OUTPUT_DIRECTORY "${KVR_DIST_DIR}"
-      LIBRARY_OUTPUT_DIRECTORY "${KVR_DIST_DIR}"
+      RUNTIME_OUTPUT_DIRECTORY "${folder}"
+      LIBRARY_OUTPUT_DIRECTORY "${folder}"
       ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
   endif()
 endfunction()
 
 # The targets of one plug-in, from its pure logic library `logic` and the sources of its exports:
-#   Windows: <name>_dll, the DLL <MODULE>.SPI with the export definition `def`;
+#   Windows: <name>_dll, the DLL <MODULE>.SPI (32-bit) or <MODULE>.SPH (64-bit), with the export
+#   definition made from the template `def`;
 #   natively: <name>_exports, a static library the tests link whole, and <name>_so, the shared
 #   library lib<name>.so a dlopen host loads, with the host's block operations.
 function(kvr_plugin name module logic def)
   set(sources ${ARGN})
   if(WIN32)
     target_compile_options(${logic} PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
-    add_library(${name}_dll SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/dll_main_win32.cpp ${def})
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(suffix ".SPH")
+    else()
+      set(suffix ".SPI")
+    endif()
+    # The export directory names the module as its file is named.
+    set(KVR_MODULE_FILE "${module}${suffix}")
+    set(def_file "${CMAKE_CURRENT_BINARY_DIR}/${module}.def")
+    configure_file(${def} ${def_file} @ONLY)
+    add_library(${name}_dll SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/dll_main_win32.cpp ${def_file})
     target_compile_options(${name}_dll PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
     target_link_options(${name}_dll PRIVATE ${KVR_DLL_LINK_OPTIONS})
     target_link_libraries(${name}_dll PRIVATE ${logic} kvr_platform)
-    set_target_properties(${name}_dll PROPERTIES PREFIX "" OUTPUT_NAME "${module}" SUFFIX ".SPI")
+    set_target_properties(${name}_dll PROPERTIES PREFIX "" OUTPUT_NAME "${module}" SUFFIX "${suffix}")
     kvr_deliver(${name}_dll)
   else()
     add_library(${name}_exports STATIC ${sources})

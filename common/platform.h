@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "host_path.h"
 #include "plugin_abi.h"
 
 // An open file. On Windows a HANDLE; in the portable layer a small number (at most 0xFFFF), so
@@ -14,13 +15,16 @@
 typedef void* PlatformFile;
 const PlatformFile kInvalidFile = reinterpret_cast<PlatformFile>(static_cast<intptr_t>(-1));
 
+// Paths come in the host's two forms; each is opened with the system's call for that form, so
+// a wide name reaches files whose names the ANSI code page cannot spell.
+
 // Opens an existing file for reading that others may read meanwhile; `sequentialScan` adds the
 // hint that it will be read front to back. kInvalidFile when it cannot be opened.
-PlatformFile PlatformOpenRead(const char* path, bool sequentialScan);
+PlatformFile PlatformOpenRead(const HostPath& path, bool sequentialScan);
 
 // Creates a file for writing, or truncates an existing one, shared with nobody. kInvalidFile on
 // failure.
-PlatformFile PlatformCreateWrite(const char* path);
+PlatformFile PlatformCreateWrite(const HostPath& path);
 
 // The file's size in bytes (low 32 bits). False when the size cannot be had.
 bool PlatformFileSize(PlatformFile file, uint32_t* size);
@@ -41,7 +45,7 @@ bool PlatformWrite(PlatformFile file, const void* data, uint32_t count, uint32_t
 void PlatformClose(PlatformFile file);
 
 // True when `path` names an existing folder.
-bool PlatformIsFolder(const char* path);
+bool PlatformIsFolder(const HostPath& path);
 
 // Moveable, zero-filled local blocks, the kind handed to the host.
 HLOCAL PlatformLocalAlloc(uint32_t size);                // null on failure

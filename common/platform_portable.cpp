@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -167,9 +168,52 @@ int PortableLockCount(HLOCAL block) { return CheckedBlock(block, "lock count of 
 
 // ---- files ----
 
-PlatformFile PlatformOpenRead(const char* path, bool /*sequentialScan*/) {
+namespace {
+
+// The path as the system's calls take it: a narrow path as it is (its bytes, UTF-8 here), a wide
+// one turned from UTF-16 into UTF-8. False for a wide path with an unpaired surrogate, which
+// names no file: the caller treats it as a file that cannot be opened.
+bool SystemPath(const HostPath& path, std::string* out) {
+  if (path.wide == nullptr) {
+    out->assign(path.narrow);
+    return true;
+  }
+  out->clear();
+  for (const WideChar* p = path.wide; *p != 0; ++p) {
+    uint32_t code = *p;
+    if (code >= 0xDC00 && code <= 0xDFFF) return false;  // a low surrogate without its high one
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      const uint32_t low = p[1];
+      if (low < 0xDC00 || low > 0xDFFF) return false;  // a high surrogate without its low one
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      ++p;
+    }
+    if (code < 0x80) {
+      out->push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+      out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xF0 | (code >> 18)));
+      out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+PlatformFile PlatformOpenRead(const HostPath& hostPath, bool /*sequentialScan*/) {
   if (Enter(PlatformOp::OpenRead) == Outcome::Fail) return kInvalidFile;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  std::string path;
+  if (!SystemPath(hostPath, &path)) return kInvalidFile;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kInvalidFile;
   // Windows refuses to open a folder as a file; so do we.
   struct stat info;
@@ -180,9 +224,11 @@ PlatformFile PlatformOpenRead(const char* path, bool /*sequentialScan*/) {
   return RegisterFile(fd);
 }
 
-PlatformFile PlatformCreateWrite(const char* path) {
+PlatformFile PlatformCreateWrite(const HostPath& hostPath) {
   if (Enter(PlatformOp::CreateWrite) == Outcome::Fail) return kInvalidFile;
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string path;
+  if (!SystemPath(hostPath, &path)) return kInvalidFile;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return kInvalidFile;
   return RegisterFile(fd);
 }
@@ -256,10 +302,11 @@ void PlatformClose(PlatformFile file) {
   --gOpenFiles;
 }
 
-bool PlatformIsFolder(const char* path) {
+bool PlatformIsFolder(const HostPath& hostPath) {
   Enter(PlatformOp::IsFolder);
+  std::string path;
   struct stat info;
-  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+  return SystemPath(hostPath, &path) && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // ---- local blocks ----

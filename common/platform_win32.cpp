@@ -4,16 +4,30 @@
 
 #include "platform.h"
 
-PlatformFile PlatformOpenRead(const char* path, bool sequentialScan) {
-  const DWORD attributes =
-      FILE_ATTRIBUTE_NORMAL | (sequentialScan ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
-  return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, attributes,
-                     nullptr);
+namespace {
+
+// WCHAR is a 16-bit wchar_t on Windows, the same code units as our WideChar.
+const wchar_t* WindowsWide(const WideChar* path) { return reinterpret_cast<const wchar_t*>(path); }
+
+HANDLE CreateFileOf(const HostPath& path, DWORD access, DWORD share, DWORD disposition,
+                    DWORD attributes) {
+  if (path.wide != nullptr) {
+    return CreateFileW(WindowsWide(path.wide), access, share, nullptr, disposition, attributes,
+                       nullptr);
+  }
+  return CreateFileA(path.narrow, access, share, nullptr, disposition, attributes, nullptr);
 }
 
-PlatformFile PlatformCreateWrite(const char* path) {
-  return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+}  // namespace
+
+PlatformFile PlatformOpenRead(const HostPath& path, bool sequentialScan) {
+  const DWORD attributes =
+      FILE_ATTRIBUTE_NORMAL | (sequentialScan ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
+  return CreateFileOf(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, attributes);
+}
+
+PlatformFile PlatformCreateWrite(const HostPath& path) {
+  return CreateFileOf(path, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
 }
 
 bool PlatformFileSize(PlatformFile file, uint32_t* size) {
@@ -43,8 +57,9 @@ bool PlatformWrite(PlatformFile file, const void* data, uint32_t count, uint32_t
 
 void PlatformClose(PlatformFile file) { CloseHandle(file); }
 
-bool PlatformIsFolder(const char* path) {
-  const DWORD attributes = GetFileAttributesA(path);
+bool PlatformIsFolder(const HostPath& path) {
+  const DWORD attributes = path.wide != nullptr ? GetFileAttributesW(WindowsWide(path.wide))
+                                                : GetFileAttributesA(path.narrow);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

@@ -50,16 +50,33 @@ inline bool IsMemoryOutput(uint32_t flag) { return (flag & OutputKindMask) != 0;
 // file: a value with no bit above bit 15 set is a handle.
 inline bool IsHandleArgument(uintptr_t dw) { return (dw >> 16) == 0; }
 
+// The interface comes in two widths, and every type below follows the pointer width of the
+// build: on 32-bit Windows the records and arguments of the original 32-bit interface; on every
+// 64-bit build (the .sph DLLs and the native libraries alike) the 64-bit convention, where `len`
+// and `lData` are as wide as a pointer and the records grow to match. `flag`, indexes, buffer
+// sizes, the callback's counts and every result stay 32-bit.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define PLUGIN_LAYOUT_64 1
+#else
+#define PLUGIN_LAYOUT_64 0
+#endif
+
 // `len` of the exports and `lData` of the exports and the callback: the interface's LONG_PTR.
-typedef int32_t LongPtr;
+typedef intptr_t LongPtr;
+// The pointer-sized unsigned fields of the records (ULONG_PTR).
+typedef uintptr_t ULongPtr;
+
+// The wide-character exports take UTF-16 strings: WCHAR on Windows.
+typedef char16_t WideChar;
 
 // The host's progress callback: nNum of nDenom steps done; a nonzero answer asks us to stop.
 typedef int32_t(PLUGIN_CALL* ProgressCallback)(int32_t nNum, int32_t nDenom, LongPtr lData);
 
 #pragma pack(push, 1)
 
-// What GetPictureInfo fills. 26 bytes with no gaps: the handle sits at 22, not 24. The handle
-// field keeps its 32-bit width in native 64-bit builds too; we only ever write 0 into it.
+// What GetPictureInfo fills. No gaps before the handle: in 32-bit builds it sits at 22, making
+// 26 bytes; in 64-bit builds two zero bytes lead to an 8-byte handle at 24, making 32. We only
+// ever write 0 into the handle.
 struct PictureInfo {
   int32_t left;
   int32_t top;
@@ -68,27 +85,57 @@ struct PictureInfo {
   uint16_t x_density;
   uint16_t y_density;
   int16_t colorDepth;
-  uint32_t hInfo;
+#if PLUGIN_LAYOUT_64
+  uint16_t padding;  // zero
+#endif
+  ULongPtr hInfo;
 };
-static_assert(sizeof(PictureInfo) == 26, "PictureInfo is 26 bytes");
 static_assert(offsetof(PictureInfo, width) == 8, "PictureInfo layout");
 static_assert(offsetof(PictureInfo, height) == 12, "PictureInfo layout");
 static_assert(offsetof(PictureInfo, x_density) == 16, "PictureInfo layout");
 static_assert(offsetof(PictureInfo, y_density) == 18, "PictureInfo layout");
 static_assert(offsetof(PictureInfo, colorDepth) == 20, "PictureInfo layout");
+#if PLUGIN_LAYOUT_64
+static_assert(sizeof(PictureInfo) == 32, "64-bit PictureInfo is 32 bytes");
+static_assert(offsetof(PictureInfo, hInfo) == 24, "64-bit PictureInfo handle at 24");
+#else
+static_assert(sizeof(PictureInfo) == 26, "PictureInfo is 26 bytes");
 static_assert(offsetof(PictureInfo, hInfo) == 22, "PictureInfo handle at 22");
+#endif
 
-// One entry of an archive listing: 428 bytes, no gaps.
-struct fileInfo {
+// One entry of an archive listing, no gaps, with `path` and `filename` in the characters of the
+// export that hands it out: `fileInfo` for the ANSI exports, `fileInfoW` (UTF-16) for the wide
+// ones. 64-bit builds widen the four numbers to 8 bytes and end the record with 4 zero bytes.
+template <typename Char>
+struct FileInfoOf {
   char method[8];
-  uint32_t position;
-  uint32_t compsize;
-  uint32_t filesize;
-  int32_t timestamp;
-  char path[200];
-  char filename[200];
+  ULongPtr position;
+  ULongPtr compsize;
+  ULongPtr filesize;
+  LongPtr timestamp;
+  Char path[200];
+  Char filename[200];
   uint32_t crc;
+#if PLUGIN_LAYOUT_64
+  uint32_t padding;  // zero
+#endif
 };
+typedef FileInfoOf<char> fileInfo;
+typedef FileInfoOf<WideChar> fileInfoW;
+
+#if PLUGIN_LAYOUT_64
+static_assert(sizeof(fileInfo) == 448, "64-bit fileInfo is 448 bytes");
+static_assert(offsetof(fileInfo, position) == 8, "fileInfo layout");
+static_assert(offsetof(fileInfo, compsize) == 16, "fileInfo layout");
+static_assert(offsetof(fileInfo, filesize) == 24, "fileInfo layout");
+static_assert(offsetof(fileInfo, timestamp) == 32, "fileInfo layout");
+static_assert(offsetof(fileInfo, path) == 40, "fileInfo layout");
+static_assert(offsetof(fileInfo, filename) == 240, "64-bit fileInfo filename at 240");
+static_assert(offsetof(fileInfo, crc) == 440, "64-bit fileInfo crc at 440");
+static_assert(sizeof(fileInfoW) == 848, "64-bit fileInfoW is 848 bytes");
+static_assert(offsetof(fileInfoW, filename) == 440, "64-bit fileInfoW filename at 440");
+static_assert(offsetof(fileInfoW, crc) == 840, "64-bit fileInfoW crc at 840");
+#else
 static_assert(sizeof(fileInfo) == 428, "fileInfo is 428 bytes");
 static_assert(offsetof(fileInfo, position) == 8, "fileInfo layout");
 static_assert(offsetof(fileInfo, compsize) == 12, "fileInfo layout");
@@ -97,6 +144,10 @@ static_assert(offsetof(fileInfo, timestamp) == 20, "fileInfo layout");
 static_assert(offsetof(fileInfo, path) == 24, "fileInfo layout");
 static_assert(offsetof(fileInfo, filename) == 224, "fileInfo filename at 224");
 static_assert(offsetof(fileInfo, crc) == 424, "fileInfo crc at 424");
+static_assert(sizeof(fileInfoW) == 828, "fileInfoW is 828 bytes");
+static_assert(offsetof(fileInfoW, filename) == 424, "fileInfoW filename at 424");
+static_assert(offsetof(fileInfoW, crc) == 824, "fileInfoW crc at 824");
+#endif
 
 // The Windows BITMAPINFOHEADER, under our own name so that it can sit beside <windows.h>.
 struct BitmapInfoHeader {

@@ -1,5 +1,6 @@
 #include "meran_exports.h"
 
+#include "host_input.h"
 #include "kvr_header.h"
 #include "picture_decode.h"
 #include "picture_source.h"
@@ -10,7 +11,7 @@ namespace {
 
 const PluginInfoTable kMeranInfo = {{"00IN", "KVR to DIB filter ver0.03", "*.KVR", "KVR"}};
 
-bool Report(ProgressCallback progress, int32_t done, int32_t lData) {
+bool Report(ProgressCallback progress, int32_t done, LongPtr lData) {
   return progress != nullptr && progress(done, 2, lData) != 0;
 }
 
@@ -88,33 +89,25 @@ int32_t DeliverBitmap(const ImageHeaderInfo& info, const uint8_t* data, HLOCAL* 
   return Ok;
 }
 
-}  // namespace
-
-extern "C" {
-
-int32_t PLUGIN_CALL GetPluginInfo(int32_t index, char* text, int32_t textSize) {
-  return CopyPluginInfo(kMeranInfo, index, text, textSize);
-}
-
-int32_t PLUGIN_CALL IsSupported(const char* /*name*/, uintptr_t dw) {
+int32_t IsPicture(uintptr_t dw) {
   if (IsHandleArgument(dw)) return IsSupportedHandle(reinterpret_cast<PlatformFile>(dw));
   // The head of the file: the header fields alone decide.
   return RecognizeImageHeader(reinterpret_cast<const uint8_t*>(dw), 0, nullptr);
 }
 
-int32_t PLUGIN_CALL GetPictureInfo(const char* buf, LongPtr len, uint32_t flag,
-                                   PictureInfo* info) {
+// GetPictureInfo in either width.
+int32_t DescribePicture(const HostInput& input, PictureInfo* info) {
   ImageHeaderInfo header;
-  if (IsMemoryInput(flag)) {
-    const int32_t rc = RecognizeMemoryPicture(reinterpret_cast<const uint8_t*>(buf), len, &header);
+  if (input.memory) {
+    const int32_t rc = RecognizeMemoryPicture(input.bytes, input.length, &header);
     if (rc != Ok) return rc;
   } else {
     PlatformFile file = kInvalidFile;
-    const int32_t rc = OpenFilePicture(buf, len, &file, &header);
+    const int32_t rc = OpenFilePicture(input.path, input.offset, &file, &header);
     if (rc != Ok) return rc;
     PlatformClose(file);
   }
-  PictureInfo result = {};
+  PictureInfo result = {};  // the padding of the 64-bit record included
   result.width = header.width;
   result.height = header.height;
   result.colorDepth = header.bitDepth;
@@ -122,22 +115,22 @@ int32_t PLUGIN_CALL GetPictureInfo(const char* buf, LongPtr len, uint32_t flag,
   return Ok;
 }
 
-int32_t PLUGIN_CALL GetPicture(const char* buf, LongPtr len, uint32_t flag, HLOCAL* outInfo,
-                               HLOCAL* outBits, ProgressCallback progress, LongPtr lData) {
+// GetPicture in either width.
+int32_t DecodePicture(const HostInput& input, HLOCAL* outInfo, HLOCAL* outBits,
+                      ProgressCallback progress, LongPtr lData) {
   if (Report(progress, 0, lData)) return Cancelled;
   ImageHeaderInfo header;
   const uint8_t* data = nullptr;
   uint8_t* readBlock = nullptr;  // file input only
-  if (IsMemoryInput(flag)) {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(buf);
-    const int32_t rc = RecognizeMemoryPicture(bytes, len, &header);
+  if (input.memory) {
+    const int32_t rc = RecognizeMemoryPicture(input.bytes, input.length, &header);
     if (rc != Ok) return rc;
-    data = bytes + header.headerLength;
+    data = input.bytes + header.headerLength;
   } else {
     PlatformFile file = kInvalidFile;
-    int32_t rc = OpenFilePicture(buf, len, &file, &header);
+    int32_t rc = OpenFilePicture(input.path, input.offset, &file, &header);
     if (rc != Ok) return rc;
-    rc = ReadFilePictureData(file, len, header, &readBlock);
+    rc = ReadFilePictureData(file, input.offset, header, &readBlock);
     PlatformClose(file);
     if (rc != Ok) return rc;
     data = readBlock;
@@ -149,8 +142,49 @@ int32_t PLUGIN_CALL GetPicture(const char* buf, LongPtr len, uint32_t flag, HLOC
   return Ok;
 }
 
+}  // namespace
+
+extern "C" {
+
+int32_t PLUGIN_CALL GetPluginInfo(int32_t index, char* text, int32_t textSize) {
+  return CopyPluginInfo(kMeranInfo, index, text, textSize);
+}
+
+int32_t PLUGIN_CALL GetPluginInfoW(int32_t index, WideChar* text, int32_t textSize) {
+  return CopyPluginInfo(kMeranInfo, index, text, textSize);
+}
+
+// The name is not looked at: the image must start the file, and the handle or head tells.
+int32_t PLUGIN_CALL IsSupported(const char* /*name*/, uintptr_t dw) { return IsPicture(dw); }
+
+int32_t PLUGIN_CALL IsSupportedW(const WideChar* /*name*/, uintptr_t dw) { return IsPicture(dw); }
+
+int32_t PLUGIN_CALL GetPictureInfo(const char* buf, LongPtr len, uint32_t flag, PictureInfo* info) {
+  return DescribePicture(InputOf(buf, len, flag), info);
+}
+
+int32_t PLUGIN_CALL GetPictureInfoW(const WideChar* buf, LongPtr len, uint32_t flag,
+                                    PictureInfo* info) {
+  return DescribePicture(InputOf(buf, len, flag), info);
+}
+
+int32_t PLUGIN_CALL GetPicture(const char* buf, LongPtr len, uint32_t flag, HLOCAL* outInfo,
+                               HLOCAL* outBits, ProgressCallback progress, LongPtr lData) {
+  return DecodePicture(InputOf(buf, len, flag), outInfo, outBits, progress, lData);
+}
+
+int32_t PLUGIN_CALL GetPictureW(const WideChar* buf, LongPtr len, uint32_t flag, HLOCAL* outInfo,
+                                HLOCAL* outBits, ProgressCallback progress, LongPtr lData) {
+  return DecodePicture(InputOf(buf, len, flag), outInfo, outBits, progress, lData);
+}
+
 int32_t PLUGIN_CALL GetPreview(const char*, LongPtr, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback,
                                LongPtr) {
+  return NotImplemented;
+}
+
+int32_t PLUGIN_CALL GetPreviewW(const WideChar*, LongPtr, uint32_t, HLOCAL*, HLOCAL*,
+                                ProgressCallback, LongPtr) {
   return NotImplemented;
 }
 

@@ -2,13 +2,14 @@
 
 #include "plugin_abi.h"
 
-int32_t RecognizeMemoryPicture(const uint8_t* buf, int32_t len, ImageHeaderInfo* info) {
-  if (len < static_cast<int32_t>(kHeaderProbeBytes)) return NoImage;
-  if (!RecognizeImageHeader(buf, static_cast<uint32_t>(len), info)) return NoImage;
+int32_t RecognizeMemoryPicture(const uint8_t* buf, uint32_t length, ImageHeaderInfo* info) {
+  if (length < kHeaderProbeBytes) return NoImage;
+  if (!RecognizeImageHeader(buf, length, info)) return NoImage;
   return Ok;
 }
 
-int32_t OpenFilePicture(const char* name, int32_t offset, PlatformFile* file, ImageHeaderInfo* info) {
+int32_t OpenFilePicture(const HostPath& name, int32_t offset, PlatformFile* file,
+                        ImageHeaderInfo* info) {
   const PlatformFile opened = PlatformOpenRead(name, true);
   if (opened == kInvalidFile) return FileError;
   uint32_t size = 0;

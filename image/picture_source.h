@@ -7,10 +7,11 @@
 #include "kvr_header.h"
 #include "platform.h"
 
-// Memory input: the picture starts at `buf`, which holds `len` bytes. 0 or NoImage.
-int32_t RecognizeMemoryPicture(const uint8_t* buf, int32_t len, ImageHeaderInfo* info);
+// Memory input: the picture starts at `buf`, which holds `length` bytes. 0 or NoImage.
+int32_t RecognizeMemoryPicture(const uint8_t* buf, uint32_t length, ImageHeaderInfo* info);
 
 // File input: opens `name`, reads the header at `offset` and recognizes it against the whole
 // file size. On 0 the file is left open in `*file`, positioned after the 16 header bytes; on any
 // other result it is closed. FileError or NoImage.
-int32_t OpenFilePicture(const char* name, int32_t offset, PlatformFile* file, ImageHeaderInfo* info);
+int32_t OpenFilePicture(const HostPath& name, int32_t offset, PlatformFile* file,
+                        ImageHeaderInfo* info);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything into dist/: the two Windows plug-ins (TOBEK.SPI, MERAN.SPI) and the native
-# shared libraries (libtobek.so, libmeran.so).
+# Builds everything into dist/: the two 32-bit Windows plug-ins (TOBEK.SPI, MERAN.SPI), the two
+# 64-bit ones (x64/TOBEK.SPH, x64/MERAN.SPH) and the native shared libraries (libtobek.so,
+# libmeran.so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -12,9 +13,12 @@ cmake --build build/native -j "$jobs"
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
       -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=OFF
 cmake --build build/win32 -j "$jobs"
+cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=OFF
+cmake --build build/win64 -j "$jobs"
 
 echo
 echo "Built into dist/:"
-ls -l dist/
+ls -l dist/ dist/x64/
 echo
 scripts/check_dll_exports.sh

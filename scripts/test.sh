@@ -2,7 +2,8 @@
 # Runs every test:
 #   1. the native unit tests, the failure sweep, load and soak under ASan + UBSan;
 #   2. the load tests again under ThreadSanitizer;
-#   3. the real DLLs driven by a Win32 test host under Wine, and the DLLs' export tables;
+#   3. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
+#      through their ANSI and wide exports, and the DLLs' export tables;
 #   4. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,12 +29,18 @@ tsan_targets=(meran_hardening_tests)
 cmake --build build/tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure --no-tests=error -R 'Load\.'
 
-stage "the DLLs under Wine"
-cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-      -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=ON
-cmake --build build/win32 -j "$jobs"
+stage "the DLLs under Wine, 32-bit and 64-bit"
+# The 64-bit host holds its answers to those the 32-bit host writes, so the 32-bit one runs first.
+answers=build/host-answers.txt
+rm -f "$answers"
+for width in win32:i686 win64:x86_64; do
+  cmake -S . -B "build/${width%%:*}" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-${width#*:}.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=ON -DKVR_HOST_ANSWERS="$PWD/$answers"
+  cmake --build "build/${width%%:*}" -j "$jobs"
+done
 scripts/check_dll_exports.sh
 ctest --test-dir build/win32 --output-on-failure
+ctest --test-dir build/win64 --output-on-failure
 
 stage "fuzz targets"
 scripts/fuzz.sh "${KVR_FUZZ_SECONDS:-20}"

@@ -41,7 +41,7 @@ TEST(ReadBlockAt, ReadsExactlyTheBlockOrFails) {
   for (const Case& c : cases) {
     const Bytes content = Counting(c.fileSize);
     const std::string path = tobek_test::FileWith("block" + std::to_string(n++), content);
-    const PlatformFile file = PlatformOpenRead(path.c_str(), false);
+    const PlatformFile file = PlatformOpenRead(NarrowPath(path.c_str()), false);
     ASSERT_NE(file, kInvalidFile);
     Bytes buffer(c.count + 1, tobek_test::kMarkerByte);
     uint32_t got = kUntouched;
@@ -75,7 +75,7 @@ TEST(ReadBlockAt, ReadsExactlyTheBlockOrFails) {
 
 TEST(ReadBlockAt, EveryFailingPlatformCallIsAFileError) {
   const std::string path = tobek_test::FileWith("faults", Counting(64));
-  const PlatformFile file = PlatformOpenRead(path.c_str(), false);
+  const PlatformFile file = PlatformOpenRead(NarrowPath(path.c_str()), false);
   ASSERT_NE(file, kInvalidFile);
   uint8_t buffer[32];
   uint32_t got = kUntouched;
@@ -101,17 +101,17 @@ TEST(ReadFileBlockAt, OpensReadsAndClosesOnEveryPath) {
   uint8_t buffer[256];
   uint32_t size = kUntouched;
 
-  EXPECT_EQ(ReadFileBlockAt(path.c_str(), 44, 256, buffer, nullptr, &size), Ok);
+  EXPECT_EQ(ReadFileBlockAt(NarrowPath(path.c_str()), 44, 256, buffer, nullptr, &size), Ok);
   EXPECT_EQ(size, 300u);
   EXPECT_TRUE(std::equal(buffer, buffer + 256, content.begin() + 44));
   EXPECT_EQ(PortableOpenFiles(), 0);
 
   PortableResetCalls();
-  EXPECT_EQ(ReadFileBlockAt(path.c_str(), 0, 0, buffer, nullptr, nullptr), BadArgument);
+  EXPECT_EQ(ReadFileBlockAt(NarrowPath(path.c_str()), 0, 0, buffer, nullptr, nullptr), BadArgument);
   EXPECT_EQ(PortableCallCount(), 0u) << "nothing is opened for a zero count";
-  EXPECT_EQ(ReadFileBlockAt(fixtures::ScratchPath("missing").c_str(), 0, 16, buffer, nullptr, nullptr),
+  EXPECT_EQ(ReadFileBlockAt(NarrowPath(fixtures::ScratchPath("missing").c_str()), 0, 16, buffer, nullptr, nullptr),
             FileError);
-  EXPECT_EQ(ReadFileBlockAt(path.c_str(), 45, 256, buffer, nullptr, nullptr), FileError)
+  EXPECT_EQ(ReadFileBlockAt(NarrowPath(path.c_str()), 45, 256, buffer, nullptr, nullptr), FileError)
       << "past the end";
   EXPECT_EQ(PortableOpenFiles(), 0);
 
@@ -119,7 +119,7 @@ TEST(ReadFileBlockAt, OpensReadsAndClosesOnEveryPath) {
   size = kUntouched;
   tobek_test::SweepFaults([&] {
                             size = kUntouched;
-                            rc = ReadFileBlockAt(path.c_str(), 44, 256, buffer, nullptr, &size);
+                            rc = ReadFileBlockAt(NarrowPath(path.c_str()), 44, 256, buffer, nullptr, &size);
                           },
                           [&](const std::string& fault) {
                             const bool clean = fault == tobek_test::kNoFault;

@@ -54,7 +54,7 @@ TEST(IsSupportedThroughHandle, TestsTwoExactPositionsAndKeepsTheHandleOpen) {
   int n = 0;
   for (const Case& c : HandleCases()) {
     const std::string path = tobek_test::FileWith("handle" + std::to_string(n++), c.file);
-    const PlatformFile host = PlatformOpenRead(path.c_str(), false);
+    const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
     ASSERT_NE(host, kInvalidFile);
     const uintptr_t dw = reinterpret_cast<uintptr_t>(host);
     ASSERT_LE(dw, 0xFFFFu) << "a portable handle must read as a handle";
@@ -71,7 +71,7 @@ TEST(IsSupportedThroughHandle, TestsTwoExactPositionsAndKeepsTheHandleOpen) {
 TEST(IsSupportedThroughHandle, AnyFailingReadIsANo) {
   const std::string path =
       tobek_test::FileWith("handle-faults", PackBuilder().OffsetWord(300).Gap(296).Add(kPP16).Add(kPP16).bytes());
-  const PlatformFile host = PlatformOpenRead(path.c_str(), false);
+  const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
   ASSERT_NE(host, kInvalidFile);
   int32_t answer = 1;
   tobek_test::SweepFaults([&] { answer = IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(host)); },

@@ -67,18 +67,21 @@ TEST(ParseEntryName, AcceptsTheListedFormAndReadsTheIndexLikeACInteger) {
   }
 }
 
-TEST(ListBlockLength, Is428PerRecordPlusOneAndRefusesToWrap) {
-  uint32_t length = 0;
-  EXPECT_TRUE(ListBlockLength(0, &length));
-  EXPECT_EQ(length, 1u);
-  EXPECT_TRUE(ListBlockLength(3, &length));
-  EXPECT_EQ(length, 3u * 428 + 1);
-  const uint32_t most = (UINT32_MAX - 1) / 428;  // the largest count whose block fits in 32 bits
-  EXPECT_TRUE(ListBlockLength(most, &length));
-  EXPECT_EQ(length, most * 428u + 1);
-  length = 7;
-  EXPECT_FALSE(ListBlockLength(most + 1, &length));
-  EXPECT_EQ(length, 7u) << "nothing written when the length would wrap";
+TEST(ListBlockLength, IsOneRecordSizePerRecordPlusOneAndRefusesToWrap) {
+  for (const uint32_t size : {428u, 448u, 828u, 848u}) {
+    const std::string why = "records of " + std::to_string(size) + " bytes";
+    uint32_t length = 0;
+    EXPECT_TRUE(ListBlockLength(0, size, &length)) << why;
+    EXPECT_EQ(length, 1u) << why;
+    EXPECT_TRUE(ListBlockLength(3, size, &length)) << why;
+    EXPECT_EQ(length, 3u * size + 1) << why;
+    const uint32_t most = (UINT32_MAX - 1) / size;  // the largest count whose block fits in 32 bits
+    EXPECT_TRUE(ListBlockLength(most, size, &length)) << why;
+    EXPECT_EQ(length, most * size + 1) << why;
+    length = 7;
+    EXPECT_FALSE(ListBlockLength(most + 1, size, &length)) << why;
+    EXPECT_EQ(length, 7u) << why << ": nothing written when the length would wrap";
+  }
 }
 
 }  // namespace

@@ -103,15 +103,16 @@ TEST(GetArchiveInfo, ListsOneRecordPerImageAtAbsolutePositions) {
   }
 }
 
-TEST(GetArchiveInfo, OneImageGivesA429ByteBlock) {
+TEST(GetArchiveInfo, OneImageGivesABlockOfOneRecordAndAZero) {
   const Input input = MemoryInput(PackBuilder().Add(MakeImage(Variant::ShortPP, 16, 16)).bytes());
   HLOCAL list = nullptr;
   ASSERT_EQ(GetArchiveInfo(input.buf(), input.len(), input.flag, &list), Ok);
   const Bytes bytes = tobek_test::TakeBlock(list);
-  ASSERT_EQ(bytes.size(), 429u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[224])), "000.KVR");
-  EXPECT_EQ(bytes[12] | bytes[13] << 8, 774) << "compsize";
-  EXPECT_EQ(bytes[428], 0) << "the byte that ends the list";
+  const fixtures::FileInfoLayout& layout = fixtures::kFileInfo;
+  ASSERT_EQ(bytes.size(), layout.size + 1);
+  EXPECT_EQ(fixtures::RecordName(layout, bytes.data()), "000.KVR");
+  EXPECT_EQ(fixtures::ReadLe(&bytes[layout.compsize], layout.numberWidth), 774u) << "compsize";
+  EXPECT_EQ(bytes[layout.size], 0) << "the byte that ends the list";
 }
 
 TEST(GetArchiveInfo, NamesTheThousandAndFirstEntry1000KVR) {
@@ -120,12 +121,12 @@ TEST(GetArchiveInfo, NamesTheThousandAndFirstEntry1000KVR) {
   const std::vector<Bytes> records = List(input);
   ASSERT_EQ(records.size(), 1001u);
   EXPECT_EQ(records[1000], tobek_test::ExpectedRecord(38000, 38, 1000));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&records[1000][224])), "1000.KVR");
+  EXPECT_EQ(fixtures::RecordName(fixtures::kFileInfo, records[1000].data()), "1000.KVR");
 }
 
 // The list block's capacity doubles and is trimmed once at the end, so a listing makes a number
 // of resizes that grows with the logarithm of its entries, and the host still receives a block of
-// exactly 428 * n + 1 bytes whatever n is: at the first capacity, one past it, and well beyond.
+// exactly one record per entry and one byte whatever n is: at the first capacity, one past it, and well beyond.
 TEST(GetArchiveInfo, GrowsItsBlockGeometricallyAndHandsOverTheExactSize) {
   const struct {
     size_t entries;
@@ -140,7 +141,7 @@ TEST(GetArchiveInfo, GrowsItsBlockGeometricallyAndHandsOverTheExactSize) {
     uint32_t resizes = 0;
     for (uint32_t i = 0; i < PortableCallCount(); ++i) resizes += PortableCallOp(i) == PlatformOp::LocalReAlloc;
     EXPECT_EQ(resizes, c.resizes) << why;
-    EXPECT_EQ(PlatformHostSize(list), 428 * c.entries + 1) << why;
+    EXPECT_EQ(PlatformHostSize(list), fixtures::kFileInfo.size * c.entries + 1) << why;
     const std::vector<Bytes> records = tobek_test::RecordsOf(tobek_test::TakeBlock(list));
     ASSERT_EQ(records.size(), c.entries) << why;
     EXPECT_EQ(records.back(), tobek_test::ExpectedRecord(static_cast<uint32_t>(38 * (c.entries - 1)), 38,
@@ -270,7 +271,7 @@ FileInfoResult Query(const Input& input, const char* name, uint32_t flagBits = 0
   return {rc, Bytes(bytes, bytes + sizeof record)};
 }
 
-const Bytes kZeroRecord(428, 0);
+const Bytes kZeroRecord(fixtures::kFileInfo.size, 0);
 
 TEST(GetFileInfo, AnswersByNameWithTheListedRecordOrZeros) {
   struct Case {
@@ -305,7 +306,7 @@ TEST(GetFileInfo, AnswersByNameWithTheListedRecordOrZeros) {
                                                           static_cast<uint32_t>(c.wantEntry)))
             << why;
       } else {
-        EXPECT_EQ(have.record, kZeroRecord) << why << ": the record must hold 428 zeros";
+        EXPECT_EQ(have.record, kZeroRecord) << why << ": the record must hold zeros";
       }
       ExpectNothingHeld(0, why);
     }

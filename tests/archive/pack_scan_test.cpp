@@ -212,7 +212,7 @@ TEST(WalkPack, FindsTheImagesOfEveryLayoutInAFileAtAbsolutePositions) {
       content.insert(content.end(), row.pack.begin(), row.pack.end());
       const std::string path =
           tobek_test::FileWith("walk" + std::to_string(fileNumber++) + ".kvr", content);
-      const PlatformFile file = PlatformOpenRead(path.c_str(), false);
+      const PlatformFile file = PlatformOpenRead(NarrowPath(path.c_str()), false);
       ASSERT_NE(file, kInvalidFile);
       const uint32_t start = static_cast<uint32_t>(prefix.size());
       Found found;

@@ -1,7 +1,7 @@
 #include "tobek_test_support.h"
 
 #include "failure_sweep.h"
-#include "ldata_registry.h"
+#include "ldata.h"
 
 #include <cstdio>
 
@@ -24,52 +24,31 @@ fixtures::PackBuilder BackToBack(fixtures::Variant variant, uint32_t width, uint
   return pack;
 }
 
-namespace {
-
-void PutLe32(Bytes& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
-
 Bytes ExpectedRecord(uint32_t position, uint32_t length, uint32_t index) {
-  Bytes record(428, 0);
-  std::memcpy(&record[0], "Tobek", 6);
-  PutLe32(record, 8, position);
-  PutLe32(record, 12, length);
-  PutLe32(record, 16, length);
-  char name[32];
-  std::snprintf(name, sizeof name, "%03u.KVR", index);
-  std::memcpy(&record[224], name, std::strlen(name));
-  return record;
+  return fixtures::ListedRecord(fixtures::kFileInfo, position, length, index);
 }
 
-std::vector<Bytes> RecordsOf(const Bytes& list) {
+std::vector<Bytes> RecordsOf(const Bytes& list, size_t recordSize) {
   std::vector<Bytes> records;
-  EXPECT_EQ(list.size() % 428, 1u) << "a list block is 428 * n + 1 bytes, have " << list.size();
+  EXPECT_EQ(list.size() % recordSize, 1u)
+      << "a list block is " << recordSize << " * n + 1 bytes, have " << list.size();
   if (list.empty()) return records;
   EXPECT_EQ(list.back(), 0) << "the list ends with a zero byte";
-  for (size_t at = 0; at + 428 < list.size(); at += 428) {
-    records.emplace_back(list.begin() + static_cast<long>(at),
-                         list.begin() + static_cast<long>(at + 428));
+  for (size_t at = 0; at + recordSize < list.size(); at += recordSize) {
+    records.emplace_back(list.begin() + static_cast<long>(at), list.begin() + static_cast<long>(at + recordSize));
   }
   return records;
 }
 
-int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, int32_t lData) {
-  ProgressLog* log = static_cast<ProgressLog*>(ldata::Find(lData));
+int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, LongPtr lData) {
+  ProgressLog* log = ldata::As<ProgressLog>(lData);
   if (log == nullptr) return 0;
   if (nDenom != 1) log->badArguments = true;
   log->calls.push_back(nNum);
   return static_cast<int>(log->calls.size()) - 1 == log->stopAt ? 1 : 0;
 }
 
-ScopedProgress::ScopedProgress(int stopAt) : id(-1) {
-  log.stopAt = stopAt;
-  id = ldata::Register(&log);
-}
-
-ScopedProgress::~ScopedProgress() { ldata::Release(id); }
+ScopedProgress::ScopedProgress(int stopAt) : id(ldata::Of(&log)) { log.stopAt = stopAt; }
 
 Bytes TakeBlock(HLOCAL block) {
   const host_blocks::HandedBlock handed = host_blocks::TakeHandedBlock(block);

@@ -15,6 +15,7 @@
 #include "host_blocks.h"
 #include "kvr_fixtures.h"
 #include "platform_portable.h"
+#include "record_layout.h"
 #include "tobek_exports.h"
 
 namespace tobek_test {
@@ -40,11 +41,12 @@ std::string FileWith(const std::string& name, const Bytes& bytes, size_t prefix 
 fixtures::PackBuilder BackToBack(fixtures::Variant variant, uint32_t width, uint32_t height,
                                  size_t count);
 
-// The 428 bytes a listing holds for entry `index` at `position` of `length` bytes.
+// The record a listing holds for entry `index` at `position` of `length` bytes, in this build's
+// layout (448 bytes natively on 64-bit, 428 on 32-bit).
 Bytes ExpectedRecord(uint32_t position, uint32_t length, uint32_t index);
 
-// The records of a list block's bytes, checked to be 428 * n + 1 long with a zero last byte.
-std::vector<Bytes> RecordsOf(const Bytes& list);
+// The records of a list block's bytes, checked to be recordSize * n + 1 long with a zero last byte.
+std::vector<Bytes> RecordsOf(const Bytes& list, size_t recordSize = fixtures::kFileInfo.size);
 
 // Records every progress call and answers nonzero at the call with index `stopAt`.
 struct ProgressLog {
@@ -52,14 +54,13 @@ struct ProgressLog {
   std::vector<int> calls;  // nNum of each call, in order
   bool badArguments = false;
 };
-int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, int32_t lData);
+int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, LongPtr lData);
 
-// Registers a log under a 32-bit lData for as long as it lives.
+// A log and the lData that leads the callback to it: the log's address.
 struct ScopedProgress {
   ProgressLog log;
-  int32_t id;
+  LongPtr id;
   explicit ScopedProgress(int stopAt = -1);
-  ~ScopedProgress();
   ScopedProgress(const ScopedProgress&) = delete;
   ScopedProgress& operator=(const ScopedProgress&) = delete;
 };

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(PortableCallCount() == 0);
   }
   const std::string path = fuzz::WriteInputFile(data, size, 0);
-  const PlatformFile host = PlatformOpenRead(path.c_str(), false);
+  const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
   FUZZ_CHECK(host != kInvalidFile);
   const int32_t fromHandle = IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(host));
   const int32_t want = size >= 16 ? RecognizeImageHeader(data, static_cast<uint32_t>(size), nullptr) : 0;

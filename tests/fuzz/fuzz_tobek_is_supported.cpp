@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::CheckNothingHeld(0);
 
   PortableResetCalls();
-  const PlatformFile host = PlatformOpenRead(path.c_str(), false);
+  const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
   FUZZ_CHECK(host != kInvalidFile);
   const int32_t fromHandle = IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(host));
   FUZZ_CHECK(fromHandle == ModelHandle(file));

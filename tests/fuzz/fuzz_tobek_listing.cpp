@@ -16,13 +16,15 @@
 //   result its form and index call for;
 // - the memory listing and the listing of the file at offset 0 agree record for record, and a
 //   start offset that is a multiple of 4 only moves every position by that offset;
-// - on failure the host's variable is null, its record 428 zeros, GetFile's variable untouched;
+// - the wide listing of memory input holds the same entries in the wide records;
+// - on failure the host's variable is null, its record all zeros, GetFile's variable untouched;
 //   after every call nothing is open or alive but the blocks handed over.
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "kvr_header.h"
+#include "record_layout.h"
 #include "tobek_exports.h"
 
 namespace {
@@ -31,7 +33,7 @@ using host_blocks::kFileInput;
 using host_blocks::kMemoryInput;
 using host_blocks::kFileToMemory;
 using host_blocks::kMemoryToMemory;
-constexpr size_t kRecord = 428;
+constexpr size_t kRecord = fixtures::kFileInfo.size;
 // The first entries cross-checked with GetFileInfo and GetFile, besides the last one. File input
 // takes a few: its every window is three system calls, and the walk is the memory walk's.
 constexpr size_t kMemoryCrossChecked = 16;
@@ -105,18 +107,10 @@ std::string EntryName(uint32_t index) {
   return name;
 }
 
-// The 428 bytes listed for entry `index`, built field by field.
-std::string Record(const Entry& e, uint32_t index) {
-  std::string r(kRecord, '\0');
-  std::memcpy(&r[0], "Tobek", 6);
-  for (int i = 0; i < 4; ++i) {
-    r[8 + i] = static_cast<char>(e.position >> (8 * i));
-    r[12 + i] = static_cast<char>(e.length >> (8 * i));
-    r[16 + i] = static_cast<char>(e.length >> (8 * i));
-  }
-  const std::string name = EntryName(index);
-  std::memcpy(&r[224], name.data(), name.size());
-  return r;
+// The record listed for entry `index`, built field by field in this build's layout.
+std::string Record(const fixtures::FileInfoLayout& layout, const Entry& e, uint32_t index) {
+  const fixtures::Bytes r = fixtures::ListedRecord(layout, e.position, e.length, index);
+  return std::string(r.begin(), r.end());
 }
 
 // One input as the exports see it: `bytes` is the whole file or the whole block.
@@ -157,12 +151,12 @@ std::vector<std::string> List(const View& v) {
     FUZZ_CHECK(RecognizeImageHeader(v.bytes + e.position, static_cast<uint32_t>(v.total - e.position), &info));
     FUZZ_CHECK(info.totalLength == e.length);
     records.push_back(block.substr(k * kRecord, kRecord));
-    FUZZ_CHECK(records.back() == Record(e, static_cast<uint32_t>(k)));
+    FUZZ_CHECK(records.back() == Record(fixtures::kFileInfo, e, static_cast<uint32_t>(k)));
   }
   return records;
 }
 
-// The 428 bytes GetFileInfo leaves for `name`, after checking what a failure leaves.
+// The record GetFileInfo leaves for `name`, after checking what a failure leaves.
 int32_t Info(const View& v, const std::string& name, uint32_t extraFlag, std::string* record) {
   fuzz::ExactCopy exactName(reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1);
   fileInfo info;
@@ -275,17 +269,42 @@ std::vector<std::string> CheckInput(const View& v, uint8_t nameOptions) {
   return records;
 }
 
+// The entry a listed record describes.
+Entry EntryOf(const std::string& record) {
+  const fixtures::FileInfoLayout& layout = fixtures::kFileInfo;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(record.data());
+  return Entry{static_cast<uint32_t>(fixtures::ReadLe(bytes + layout.position, layout.numberWidth)),
+               static_cast<uint32_t>(fixtures::ReadLe(bytes + layout.compsize, layout.numberWidth))};
+}
+
 // The records of a listing with every position moved by `by`.
 std::vector<std::string> Shifted(const std::vector<std::string>& records, uint32_t by) {
   std::vector<std::string> out;
   for (size_t k = 0; k < records.size(); ++k) {
-    Entry e;
-    std::memcpy(&e.position, &records[k][8], 4);
-    std::memcpy(&e.length, &records[k][12], 4);
+    Entry e = EntryOf(records[k]);
     e.position += by;
-    out.push_back(Record(e, static_cast<uint32_t>(k)));
+    out.push_back(Record(fixtures::kFileInfo, e, static_cast<uint32_t>(k)));
   }
   return out;
+}
+
+// The wide listing of the same block: the same result, and the same entries in wide records.
+void CheckWideListing(const fuzz::ExactCopy& input, const std::vector<std::string>& records) {
+  HLOCAL list = kMarker;
+  const int32_t rc = GetArchiveInfoW(reinterpret_cast<const WideChar*>(input.data()), input.length(),
+                                     kMemoryInput, &list);
+  if (records.empty()) {
+    FUZZ_CHECK(rc == NoImage && list == nullptr);
+    return;
+  }
+  FUZZ_CHECK(rc == Ok);
+  const std::string block = fuzz::TakeBlock(list);
+  const fixtures::FileInfoLayout& wide = fixtures::kFileInfoW;
+  FUZZ_CHECK(block.size() == records.size() * wide.size + 1 && block.back() == '\0');
+  for (size_t k = 0; k < records.size(); ++k) {
+    FUZZ_CHECK(block.compare(k * wide.size, wide.size, Record(wide, EntryOf(records[k]), static_cast<uint32_t>(k))) == 0);
+  }
+  fuzz::CheckNothingHeld(0);
 }
 
 }  // namespace
@@ -299,6 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const View memory{input.address(), input.length(), kMemoryInput, input.data(), input.size(), 0};
   const std::vector<std::string> fromMemory = CheckInput(memory, nameOptions);
+  CheckWideListing(input, fromMemory);
 
   const std::string path = fuzz::WriteInputFile(input.data(), input.size(), 0);
   const View file{path.c_str(), 0, kFileInput, input.data(), input.size(), 0};

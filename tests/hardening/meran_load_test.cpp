@@ -50,7 +50,7 @@ std::vector<Call> MakeCalls() {
         return std::to_string(rc) + (rc == 0 ? std::string(reinterpret_cast<char*>(&record), sizeof record) : "");
       });
       calls.push_back([path] {
-        const PlatformFile host = PlatformOpenRead(path.c_str(), false);
+        const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
         const int32_t answer = IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(host));
         PlatformClose(host);
         return std::to_string(answer);

@@ -42,7 +42,7 @@ Outcome RunGetPicture(bool memory, const std::function<void()>& arm) {
   const Inputs& in = TheInputs();
   Outcome out;
   HLOCAL info = kMarker, bits = kMarker;
-  const int32_t lData = sweep::ProgressData(&out);
+  const LongPtr lData = sweep::ProgressData(&out);
   arm();
   out.rc = memory ? GetPicture(in.memory->address(), in.memory->length(), 1, &info, &bits,
                                sweep::RecordProgress, lData)
@@ -73,7 +73,7 @@ Outcome RunIsSupportedWithHandle(const std::function<void()>& arm) {
   const Inputs& in = TheInputs();
   const std::string path = fixtures::ScratchPath("sweep-handle.kvr");
   fixtures::WriteFileBytes(path, in.image);
-  const PlatformFile host = PlatformOpenRead(path.c_str(), false);
+  const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
   Outcome out;
   arm();
   // IsSupported answers 1 or 0; the sweep's "success" is 0, so report 1 as 0 and 0 as 1.

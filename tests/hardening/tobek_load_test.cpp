@@ -13,6 +13,7 @@
 
 #include "host_blocks.h"
 #include "kvr_fixtures.h"
+#include "record_layout.h"
 #include "load.h"
 #include "platform_portable.h"
 #include "tobek_exports.h"
@@ -161,7 +162,7 @@ std::vector<Call> MakeCalls() {
       });
     }
     calls.push_back([path](int) {
-      const PlatformFile host = PlatformOpenRead(path.c_str(), false);
+      const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
       const int32_t answer = IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(host));
       PlatformClose(host);
       return std::to_string(answer);
@@ -238,7 +239,7 @@ TEST(TobekLoad, TenThousandListingsLeaveNothingBehind) {
   }
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(differences, 0);
-  EXPECT_EQ(first.size(), 428u * 4 + 1);
+  EXPECT_EQ(first.size(), fixtures::kFileInfo.size * 4 + 1);
   EXPECT_EQ(PortableOpenFiles(), 0);
   EXPECT_EQ(PortableLiveLocalBlocks(), 0);
   EXPECT_EQ(PortableLiveFixedBlocks(), 0);

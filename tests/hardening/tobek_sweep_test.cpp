@@ -13,6 +13,7 @@
 #include "failure_sweep.h"
 #include "host_blocks.h"
 #include "kvr_fixtures.h"
+#include "record_layout.h"
 #include "tobek_exports.h"
 
 using fixtures::Bytes;
@@ -159,7 +160,7 @@ Outcome RunInfo(const char* buf, int32_t len, uint32_t flag, const char* name, c
 Outcome RunGetToMemory(const char* src, int32_t len, uint32_t flag, const Arm& arm) {
   Outcome out;
   HLOCAL variable = kMarker;
-  const int32_t lData = sweep::ProgressData(&out);
+  const LongPtr lData = sweep::ProgressData(&out);
   arm();
   out.rc = GetFile(src, len, reinterpret_cast<char*>(&variable), flag, sweep::RecordProgress, lData);
   out.handedBlocks = PortableLiveLocalBlocks();
@@ -182,7 +183,7 @@ Outcome RunGetToFile(const char* src, int32_t len, uint32_t flag, const std::str
   std::remove(written.c_str());
   Outcome out;
   std::string destination = dest;
-  const int32_t lData = sweep::ProgressData(&out);
+  const LongPtr lData = sweep::ProgressData(&out);
   arm();
   out.rc = GetFile(src, len, &destination[0], flag, sweep::RecordProgress, lData);
   out.handedBlocks = PortableLiveLocalBlocks();
@@ -202,7 +203,7 @@ Outcome RunGetToFile(const char* src, int32_t len, uint32_t flag, const std::str
 
 // IsSupported answers 1 or 0; the sweep's success is 0, so its 1 is reported as 0 and 0 as 1.
 Outcome RunDetectThroughHandle(const std::string& path, const Arm& arm) {
-  const PlatformFile host = PlatformOpenRead(path.c_str(), false);
+  const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
   EXPECT_NE(host, kInvalidFile);
   Outcome out;
   arm();
@@ -365,19 +366,22 @@ TEST(TobekSweep, TheCleanRunsDeliverTheRightThings) {
   const auto noFault = [] { PortableResetCalls(); };
   const Outcome list = RunList(in.packAt1000.c_str(), kPackAt, kFileInput, noFault);
   ASSERT_EQ(list.rc, Ok);
-  ASSERT_EQ(list.hostState.size(), 428u * 4 + 1) << "four entries, the tail holds none";
+  const fixtures::FileInfoLayout& layout = fixtures::kFileInfo;
+  ASSERT_EQ(list.hostState.size(), layout.size * 4 + 1) << "four entries, the tail holds none";
   const Outcome memoryList = RunList(in.packBlock->address(), in.packBlock->length(), kMemoryInput, noFault);
   ASSERT_EQ(memoryList.rc, Ok);
   for (size_t k = 0; k < 4; ++k) {
-    uint32_t position = 0, memoryPosition = 0;
-    std::memcpy(&position, &list.hostState[428 * k + 8], 4);
-    std::memcpy(&memoryPosition, &memoryList.hostState[428 * k + 8], 4);
+    const auto positionOf = [&](const std::string& records) {
+      return fixtures::ReadLe(reinterpret_cast<const uint8_t*>(&records[layout.size * k + layout.position]),
+                              layout.numberWidth);
+    };
+    const uint64_t position = positionOf(list.hostState), memoryPosition = positionOf(memoryList.hostState);
     EXPECT_EQ(position, kPackAt + in.pack.entries()[k].position) << "entry " << k;
     EXPECT_EQ(memoryPosition, in.pack.entries()[k].position) << "entry " << k;
   }
   const Outcome info = RunInfo(in.packAt1000.c_str(), kPackAt, kFileInput, "002.KVR", noFault);
   ASSERT_EQ(info.rc, Ok);
-  EXPECT_EQ(info.hostState, list.hostState.substr(2 * 428, 428));
+  EXPECT_EQ(info.hostState, list.hostState.substr(2 * layout.size, layout.size));
 
   const Bytes& pack = in.pack.bytes();
   const std::string entry1(pack.begin() + 774, pack.begin() + 908);

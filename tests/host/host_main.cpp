@@ -1,5 +1,7 @@
-// Runs every case of the Wine test host against the DLLs named on the command line:
-//   kvr_host MERAN.SPI TOBEK.SPI
+// Runs every case of the Windows test host against the DLLs named on the command line, through
+// their ANSI and their wide exports:
+//   kvr_host MERAN.SPI TOBEK.SPI ANSWERS      (32-bit: writes the ANSI answers to ANSWERS)
+//   kvr_host MERAN.SPH TOBEK.SPH ANSWERS      (64-bit: holds every answer to those in ANSWERS)
 #include <cstdio>
 #include <string>
 
@@ -19,12 +21,12 @@ std::string WindowsPath(std::string path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: kvr_host MERAN.SPI TOBEK.SPI\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: kvr_host MERAN TOBEK ANSWERS\n");
     return 2;
   }
   host::Context context;
   context.meranPath = WindowsPath(argv[1]);
   context.tobekPath = WindowsPath(argv[2]);
-  return host::RunAllCases(context);
+  return host::RunAllCases(context, WindowsPath(argv[3]));
 }

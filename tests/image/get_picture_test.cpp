@@ -23,7 +23,7 @@ struct Decoded {
 // Runs GetPicture and takes both blocks when it succeeds; on failure checks the host's
 // variables were left alone.
 Decoded Decode(const char* buf, int32_t len, uint32_t flag, ProgressCallback progress = nullptr,
-               int32_t lData = 0) {
+               LongPtr lData = 0) {
   HLOCAL info = Marker(), bits = Marker();
   Decoded out;
   out.rc = GetPicture(buf, len, flag, &info, &bits, progress, lData);

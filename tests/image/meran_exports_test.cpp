@@ -85,7 +85,7 @@ TEST_F(MeranTest, IsSupportedWithAHandleMeasuresTheImageAgainstTheFile) {
                         {"file shorter than 16 bytes", tiny, 0}};
   for (const Case& c : cases) {
     const std::string path = FileWith("handle.kvr", c.content);
-    const PlatformFile host = PlatformOpenRead(path.c_str(), false);
+    const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
     ASSERT_NE(host, kInvalidFile);
     ASSERT_TRUE(IsHandleArgument(reinterpret_cast<uintptr_t>(host)));
     EXPECT_EQ(IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(host)), c.want) << c.why;
@@ -114,7 +114,7 @@ TEST_F(MeranTest, IsSupportedAnswersNoWhenTheHandleFails) {
                         {PlatformOp::Read, FaultKind::Fail},
                         {PlatformOp::Read, FaultKind::Short}};
   for (const Case& c : cases) {
-    const PlatformFile host = PlatformOpenRead(path.c_str(), false);
+    const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
     PortableResetCalls();
     PortableFailOp(c.op, 0, c.kind);
     EXPECT_EQ(IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(host)), 0) << PlatformOpName(c.op);

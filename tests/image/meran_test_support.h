@@ -11,6 +11,7 @@
 
 #include "host_blocks.h"
 #include "kvr_fixtures.h"
+#include "ldata.h"
 #include "meran_exports.h"
 #include "platform_portable.h"
 
@@ -31,20 +32,15 @@ struct ProgressLog {
   bool badArguments = false;
 };
 
-int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, int32_t lData);
+int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, LongPtr lData);
 
-// lData is 32-bit: the log is found through a small table rather than a pointer.
-int32_t Register(ProgressLog* log);
-void Unregister(int32_t id);
-
+// A log and the lData that leads the callback to it: the log's address.
 struct ScopedProgress {
   ProgressLog log;
-  int32_t id;
-  explicit ScopedProgress(int stopAt = -1) {
-    log.stopAt = stopAt;
-    id = Register(&log);
-  }
-  ~ScopedProgress() { Unregister(id); }
+  LongPtr id;
+  explicit ScopedProgress(int stopAt = -1) : id(ldata::Of(&log)) { log.stopAt = stopAt; }
+  ScopedProgress(const ScopedProgress&) = delete;
+  ScopedProgress& operator=(const ScopedProgress&) = delete;
 };
 
 // Expects no open file and no live private block, and exactly `handed` live local blocks.

@@ -8,6 +8,7 @@
 
 #include "kvr_fixtures.h"
 #include "plugin_abi.h"
+#include "record_layout.h"
 
 namespace {
 
@@ -58,8 +59,9 @@ fixtures::Bytes Take(const HostOps& ops, HLOCAL block) {
 TEST(NativeLibraries, MeranDecodesForADlopenHost) {
   Library meran(KVR_MERAN_SO);
   ASSERT_NE(meran.handle, nullptr) << dlerror();
-  for (const char* name : {"GetPluginInfo", "IsSupported", "GetPictureInfo", "GetPicture", "GetPreview"}) {
-    EXPECT_NE(dlsym(meran.handle, name), nullptr) << name;
+  for (const std::string name : {"GetPluginInfo", "IsSupported", "GetPictureInfo", "GetPicture", "GetPreview"}) {
+    EXPECT_NE(dlsym(meran.handle, name.c_str()), nullptr) << name;
+    EXPECT_NE(dlsym(meran.handle, (name + "W").c_str()), nullptr) << name << "W";
   }
   // The layer's own functions stay inside the library.
   EXPECT_EQ(dlsym(meran.handle, "PlatformOpenRead"), nullptr);
@@ -71,10 +73,10 @@ TEST(NativeLibraries, MeranDecodesForADlopenHost) {
 
   const HostOps ops = FindHostOps(meran);
   const fixtures::Bytes image = fixtures::MakeImage(fixtures::Variant::ShortDC, 21, 13);
-  typedef int32_t (*GetPictureFn)(const char*, int32_t, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback, int32_t);
+  typedef int32_t (*GetPictureFn)(const char*, LongPtr, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback, LongPtr);
   HLOCAL info = nullptr, bits = nullptr;
   ASSERT_EQ(meran.Find<GetPictureFn>("GetPicture")(reinterpret_cast<const char*>(image.data()),
-                                                   static_cast<int32_t>(image.size()), 1, &info, &bits,
+                                                   static_cast<LongPtr>(image.size()), 1, &info, &bits,
                                                    nullptr, 0),
             0);
   EXPECT_EQ(ops.liveBlocks(), 2);
@@ -89,8 +91,9 @@ TEST(NativeLibraries, MeranDecodesForADlopenHost) {
 TEST(NativeLibraries, TobekListsForADlopenHost) {
   Library tobek(KVR_TOBEK_SO);
   ASSERT_NE(tobek.handle, nullptr) << dlerror();
-  for (const char* name : {"GetPluginInfo", "IsSupported", "GetArchiveInfo", "GetFileInfo", "GetFile"}) {
-    EXPECT_NE(dlsym(tobek.handle, name), nullptr) << name;
+  for (const std::string name : {"GetPluginInfo", "IsSupported", "GetArchiveInfo", "GetFileInfo", "GetFile"}) {
+    EXPECT_NE(dlsym(tobek.handle, name.c_str()), nullptr) << name;
+    EXPECT_NE(dlsym(tobek.handle, (name + "W").c_str()), nullptr) << name << "W";
   }
   EXPECT_EQ(dlsym(tobek.handle, "PlatformOpenRead"), nullptr);
   char text[16];
@@ -100,14 +103,18 @@ TEST(NativeLibraries, TobekListsForADlopenHost) {
   const HostOps ops = FindHostOps(tobek);
   fixtures::PackBuilder pack;
   pack.Add(fixtures::MakeImage(fixtures::Variant::ShortPP, 8, 8)).Add(fixtures::MakeImage(fixtures::Variant::Long4, 6, 2));
-  typedef int32_t (*GetArchiveInfoFn)(const char*, int32_t, uint32_t, HLOCAL*);
-  HLOCAL list = nullptr;
-  ASSERT_EQ(tobek.Find<GetArchiveInfoFn>("GetArchiveInfo")(reinterpret_cast<const char*>(pack.bytes().data()),
-                                                           static_cast<int32_t>(pack.size()), 1, &list),
-            0);
-  const fixtures::Bytes records = Take(ops, list);
-  ASSERT_EQ(records.size(), 2 * sizeof(fileInfo) + 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&records[sizeof(fileInfo) + 224])), "001.KVR");
+  // The same listing through both widths of the export, each in its own record layout.
+  typedef int32_t (*GetArchiveInfoFn)(const void*, LongPtr, uint32_t, HLOCAL*);
+  for (const auto& form : {std::make_pair("GetArchiveInfo", fixtures::kFileInfo),
+                           std::make_pair("GetArchiveInfoW", fixtures::kFileInfoW)}) {
+    HLOCAL list = nullptr;
+    ASSERT_EQ(tobek.Find<GetArchiveInfoFn>(form.first)(pack.bytes().data(), static_cast<LongPtr>(pack.size()), 1, &list),
+              0)
+        << form.first;
+    const fixtures::Bytes records = Take(ops, list);
+    ASSERT_EQ(records.size(), 2 * form.second.size + 1) << form.first;
+    EXPECT_EQ(fixtures::RecordName(form.second, &records[form.second.size]), "001.KVR") << form.first;
+  }
   EXPECT_EQ(ops.liveBlocks(), 0);
 }
 #endif

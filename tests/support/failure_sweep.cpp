@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ldata_registry.h"
+#include "ldata.h"
 
 namespace sweep {
 
-int32_t ProgressData(Outcome* outcome) { return ldata::Register(outcome); }
+LongPtr ProgressData(Outcome* outcome) { return ldata::Of(outcome); }
 
-int32_t PLUGIN_CALL RecordProgress(int32_t /*nNum*/, int32_t /*nDenom*/, int32_t lData) {
-  static_cast<Outcome*>(ldata::Find(lData))->progressAt.push_back(PortableCallCount());
+int32_t PLUGIN_CALL RecordProgress(int32_t /*nNum*/, int32_t /*nDenom*/, LongPtr lData) {
+  ldata::As<Outcome>(lData)->progressAt.push_back(PortableCallCount());
   return 0;
 }
 

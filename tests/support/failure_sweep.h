@@ -57,8 +57,8 @@ void Plant(const FaultPoint& point);
 std::string DescribeFault(const FaultPoint& point);
 
 // Records progress calls into the Outcome of the current run.
-int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, int32_t lData);
-int32_t ProgressData(Outcome* outcome);
+int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, LongPtr lData);
+LongPtr ProgressData(Outcome* outcome);
 
 // Expects no open file and no live block of any kind.
 void ExpectClean(const std::string& why);
