@@ -40,6 +40,8 @@ ensure_packages() {
 
 # What building the deliverables needs.
 KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686)
+# The encoder of the kvr tool: PNG reading and palette quantisation.
+KVR_BUILD_PACKAGES+=(libpng-dev libimagequant-dev)
 # What the tests need on top: unit tests, benchmarks, fuzzing, and Wine to run the real DLLs.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                    clang libclang-rt-14-dev wine wine32:i386)
