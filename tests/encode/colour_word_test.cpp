@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encode/colour_word.h"
+#include "encode_test_support.h"
 
 using encoder::NearestColourWord;
 using encoder::Rgb;
@@ -86,15 +87,8 @@ TEST(ColourWord, NearestForEveryChannelValueAgreesWithBruteForce) {
 }
 
 TEST(ColourWord, NearestForRandomColoursAgreesWithBruteForce) {
-  uint32_t state = 0x12345678;
-  for (int k = 0; k < 3000; ++k) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    ExpectNearest(Rgb{static_cast<uint8_t>(state), static_cast<uint8_t>(state >> 8),
-                      static_cast<uint8_t>(state >> 16)},
-                  "random");
-  }
+  fixtures::Random random{0x12345678};
+  for (int k = 0; k < 3000; ++k) ExpectNearest(encode_test::RandomColour(random), "random");
 }
 
 TEST(ColourWord, TheFlagReachesWhatFifteenBitsCannot) {

@@ -3,7 +3,7 @@
 namespace encode_test {
 
 encoder::RgbImage PictureOfWords(uint32_t width, uint32_t height, uint32_t words, uint32_t seed) {
-  Random random{seed * 2654435761u + 99u};
+  fixtures::Random random{seed * 2654435761u + 99u};
   encoder::RgbImage image;
   image.width = width;
   image.height = height;
@@ -22,7 +22,7 @@ encoder::RgbImage PictureOfWords(uint32_t width, uint32_t height, uint32_t words
     palette.push_back(c);
   }
   for (size_t k = 0; k < pixels; ++k) {
-    encoder::Rgb c = words == 0 ? random.Colour() : palette[0];
+    encoder::Rgb c = words == 0 ? RandomColour(random) : palette[0];
     if (words > 1) {
       // All but the last colour over all but the last pixel, each at least once where there is
       // room, then scattered.

@@ -7,24 +7,16 @@
 
 #include "encode/colour_word.h"
 #include "encode/rgb_image.h"
+#include "kvr_fixtures.h"
 
 namespace encode_test {
 
-// A small deterministic generator (xorshift).
-struct Random {
-  uint32_t state;
-  uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  encoder::Rgb Colour() {
-    const uint32_t bits = Next();
-    return encoder::Rgb{static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
-                        static_cast<uint8_t>(bits >> 16)};
-  }
-};
+// A colour of three random channels.
+inline encoder::Rgb RandomColour(fixtures::Random& random) {
+  const uint32_t bits = random.Next();
+  return encoder::Rgb{static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                      static_cast<uint8_t>(bits >> 16)};
+}
 
 inline encoder::Rgb PixelAt(const encoder::RgbImage& image, size_t k) {
   return encoder::Rgb{image.rgb[3 * k], image.rgb[3 * k + 1], image.rgb[3 * k + 2]};
