@@ -45,6 +45,7 @@ void OutputFile::Discard() {
 }
 
 Status OutputFile::Create(const std::string& path, bool overwrite) {
+  if (descriptor_ >= 0 || committed_) return Status::Failure("already created");
   path_ = path;
   overwrite_ = overwrite;
   if (!overwrite && Exists(path)) return Status::Failure("already exists");
