@@ -40,6 +40,8 @@ ensure_packages() {
 
 # What building the deliverables needs.
 KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64)
+# The encoder of the kvr tool: PNG reading and palette quantisation.
+KVR_BUILD_PACKAGES+=(libpng-dev libimagequant-dev)
 # What the tests need on top: unit tests, benchmarks, fuzzing, and Wine (its 32-bit and 64-bit
 # loaders) to run the real DLLs.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev

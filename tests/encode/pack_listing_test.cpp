@@ -1,0 +1,134 @@
+// Packs the encoder writes, as Tobek lists and extracts them: every input, in order, byte for
+// byte, whatever its length, the smallest pictures last included.
+#include <gtest/gtest.h>
+
+#include "encode/pack_write.h"
+#include "kvr_fixtures.h"
+#include "tobek_test_support.h"
+
+using fixtures::Bytes;
+using fixtures::MakeImage;
+using fixtures::Variant;
+
+namespace {
+
+// The pack of `pictures` as the writer leaves it at `path`.
+Bytes WritePack(const std::string& path, const std::vector<Bytes>& pictures) {
+  encoder::PackWriter writer;
+  encoder::Status status = writer.Create(path, true);
+  EXPECT_TRUE(status.ok()) << status.message();
+  for (const Bytes& picture : pictures) {
+    status = writer.Add(picture.data(), picture.size());
+    EXPECT_TRUE(status.ok()) << path << ": " << status.message();
+  }
+  status = writer.Finish();
+  EXPECT_TRUE(status.ok()) << path << ": " << status.message();
+  return fixtures::ReadFileBytes(path);
+}
+
+// The records of GetArchiveInfo's listing, none on failure.
+std::vector<Bytes> List(const char* buf, LongPtr len, uint32_t flag, const std::string& why) {
+  HLOCAL list = nullptr;
+  const int32_t rc = GetArchiveInfo(buf, len, flag, &list);
+  EXPECT_EQ(rc, Ok) << why;
+  if (rc != Ok) return {};
+  return tobek_test::RecordsOf(tobek_test::TakeBlock(list));
+}
+
+Bytes Extract(const std::string& path, uint32_t position, const std::string& why) {
+  HLOCAL block = nullptr;
+  const int32_t rc = GetFile(path.c_str(), static_cast<LongPtr>(position),
+                             reinterpret_cast<char*>(&block), host_blocks::kFileToMemory, nullptr, 0);
+  EXPECT_EQ(rc, Ok) << why;
+  return rc == Ok ? tobek_test::TakeBlock(block) : Bytes{};
+}
+
+struct Case {
+  const char* name;
+  std::vector<Bytes> pictures;
+  uint32_t wantPadding;  // zero bytes after the last picture
+};
+
+std::vector<Case> Cases() {
+  const Bytes dc1x1 = MakeImage(Variant::ShortDC, 1, 1, 1);    // 8 bytes
+  const Bytes dc5x1 = MakeImage(Variant::ShortDC, 5, 1, 2);    // 16
+  const Bytes dc3x2 = MakeImage(Variant::ShortDC, 3, 2, 3);    // 18
+  const Bytes dc4x3 = MakeImage(Variant::ShortDC, 4, 3, 4);    // 30
+  const Bytes dc13x1 = MakeImage(Variant::ShortDC, 13, 1, 5);  // 32
+  const Bytes pp3x1 = MakeImage(Variant::Shortpp, 3, 1, 6);    // 39
+  const Bytes pp3x3 = MakeImage(Variant::Shortpp, 3, 3, 7);    // 42
+  const Bytes PP1x1 = MakeImage(Variant::ShortPP, 1, 1, 8);    // 519
+  const Bytes PP16 = MakeImage(Variant::ShortPP, 16, 16, 9);   // 774
+  const Bytes long8 = MakeImage(Variant::Long8, 3, 3, 10);     // 537
+  const Bytes long4 = MakeImage(Variant::Long4, 2, 1, 11);     // 49
+  const Bytes dc = MakeImage(Variant::ShortDC, 7, 5, 12);      // 76
+
+  std::vector<Bytes> many;
+  for (uint32_t k = 0; k < 150; ++k) {
+    const Variant variant = fixtures::kAllVariants[k % 5];
+    uint32_t width = 1 + k % 7;
+    const uint32_t height = 1 + k % 3 * 2;
+    if (variant == Variant::Long4 && width * height % 2 == 1) ++width;  // it holds no odd count
+    many.push_back(MakeImage(variant, width, height, k));
+  }
+  many.push_back(dc1x1);
+
+  return {
+      {"one 8-bit picture", {PP16}, 0},
+      {"one 1x1 direct-colour picture, 8 bytes", {dc1x1}, 32},
+      {"three 8-byte pictures", {dc1x1, dc1x1, dc1x1}, 32},
+      {"a tiny picture first", {dc1x1, PP16}, 0},
+      {"a 16-byte picture last", {PP16, dc5x1}, 32},
+      {"an 18-byte picture last", {pp3x1, dc3x2}, 14},
+      {"a 30-byte picture last", {long8, dc4x3}, 2},
+      {"a 32-byte picture last", {pp3x3, dc13x1}, 0},
+      {"odd lengths off the 4-byte grid", {pp3x1, PP1x1, long4, pp3x3, dc, dc1x1}, 32},
+      {"every variant", {PP16, dc, pp3x3, long8, long4}, 0},
+      {"tiny pictures among others", {dc5x1, dc1x1, pp3x1, dc3x2, dc1x1, dc4x3}, 2},
+      {"151 pictures of every variant and size", many, 32},
+  };
+}
+
+TEST(PackListing, TobekListsAndExtractsExactlyTheInputs) {
+  int counter = 0;
+  for (const Case& c : Cases()) {
+    const std::string path = fixtures::ScratchPath("pack" + std::to_string(counter++) + ".dat");
+    const Bytes pack = WritePack(path, c.pictures);
+
+    // Back to back from the first byte, then the padding of zeros.
+    Bytes want;
+    for (const Bytes& picture : c.pictures) want.insert(want.end(), picture.begin(), picture.end());
+    want.resize(want.size() + c.wantPadding, 0);
+    ASSERT_EQ(pack.size(), want.size()) << c.name;
+    EXPECT_TRUE(pack == want) << c.name;
+
+    const host_blocks::ExactBlock block(pack);
+    const std::vector<Bytes> fromFile = List(path.c_str(), 0, host_blocks::kFileInput, c.name);
+    const std::vector<Bytes> fromMemory = List(block.address(), block.length(), host_blocks::kMemoryInput, c.name);
+    ASSERT_EQ(fromFile.size(), c.pictures.size()) << c.name;
+    ASSERT_EQ(fromMemory.size(), c.pictures.size()) << c.name;
+    uint32_t position = 0;
+    for (uint32_t k = 0; k < c.pictures.size(); ++k) {
+      const std::string why = std::string(c.name) + ", entry " + std::to_string(k);
+      const uint32_t length = static_cast<uint32_t>(c.pictures[k].size());
+      EXPECT_TRUE(fromFile[k] == tobek_test::ExpectedRecord(position, length, k)) << why;
+      EXPECT_TRUE(fromMemory[k] == tobek_test::ExpectedRecord(position, length, k)) << why;
+      EXPECT_TRUE(Extract(path, position, why) == c.pictures[k]) << why;
+      position += length;
+    }
+    tobek_test::ExpectNothingHeld(0, c.name);
+  }
+}
+
+TEST(PackListing, OneByteLessOfPaddingAndTheLastPictureIsLost) {
+  // The padding is exactly what the walk needs to see a last picture of 17 to 31 bytes.
+  const std::vector<Bytes> pictures = {MakeImage(Variant::Shortpp, 5, 5), MakeImage(Variant::ShortDC, 3, 2)};
+  const Bytes pack = WritePack(fixtures::ScratchPath("padded.dat"), pictures);
+  ASSERT_EQ(pack.size(), 50u + 18 + 14);
+  const host_blocks::ExactBlock whole(pack);
+  EXPECT_EQ(List(whole.address(), whole.length(), host_blocks::kMemoryInput, "whole").size(), 2u);
+  const host_blocks::ExactBlock cut(pack.data(), pack.size() - 1);
+  EXPECT_EQ(List(cut.address(), cut.length(), host_blocks::kMemoryInput, "cut").size(), 1u);
+}
+
+}  // namespace

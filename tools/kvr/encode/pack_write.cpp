@@ -1,0 +1,52 @@
+#include "encode/pack_write.h"
+
+#include <vector>
+
+#include "encode/picture_variant.h"
+
+namespace encoder {
+
+namespace {
+
+constexpr uint32_t kWindow = 32;       // the walk's window at each picture after the first
+constexpr uint32_t kHeaderProbe = 16;  // the least the walk must see to look for a header
+
+}  // namespace
+
+uint32_t PackTailPadding(uint32_t lastLength) {
+  if (lastLength >= kWindow) return 0;
+  if (lastLength > kHeaderProbe) return kWindow - lastLength;
+  return kWindow;
+}
+
+Status PackWriter::Create(const std::string& path, bool overwrite) {
+  return file_.Create(path, overwrite);
+}
+
+Status PackWriter::Add(const uint8_t* picture, size_t length) {
+  PictureShape shape;
+  Status status = CheckKvrPicture(picture, length, &shape);
+  if (!status.ok()) return status;
+  const uint64_t total = length_ + shape.length + PackTailPadding(shape.length);
+  if (total > kMaxPackLength) {
+    return Status::Failure("the pack would grow to " + std::to_string(total) +
+                           " bytes, more than the " + std::to_string(kMaxPackLength) +
+                           " a pack can be");
+  }
+  status = file_.Write(picture, length);
+  if (!status.ok()) return status;
+  length_ += shape.length;
+  lastLength_ = shape.length;
+  ++pictures_;
+  return Status::Success();
+}
+
+Status PackWriter::Finish() {
+  if (pictures_ == 0) return Status::Failure("a pack needs at least one picture");
+  const std::vector<uint8_t> padding(PackTailPadding(lastLength_), 0);
+  Status status = file_.Write(padding.data(), padding.size());
+  if (!status.ok()) return status;
+  return file_.Commit();
+}
+
+}  // namespace encoder

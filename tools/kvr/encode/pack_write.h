@@ -1,0 +1,62 @@
+// Writing a KVR pack: pictures back to back from its first byte, in the order given, and zero
+// bytes after the last where the walk that lists a pack needs them.
+//
+// How a pack is listed: a walk finds one picture at each position, starting at 0, and steps over
+// its length to the next. At every picture's own position it reads a window of 32 bytes (256 for
+// the first, cut to 32 when the pack is shorter) and must find that picture's header at the
+// window's first byte; a window that would reach past the end of the pack ends the walk there,
+// and the picture is not listed. After the last picture the walk looks once more: with fewer than
+// 16 bytes left it stops, with a whole window of zeros it finds no header and stops. A tail of 16
+// to 31 bytes is a window that cannot be read: Tobek takes it for the end of the pack too, but a
+// reader that insists on reading the window fails the listing there, so the tail is never left
+// at that length.
+//
+// Hence the padding rule. Every window lies inside the pack when the last picture's does, since
+// every other picture starts before it; so, for a last picture of L bytes:
+//   L >= 32        no padding: its window ends inside it;
+//   16 < L < 32    32 - L zero bytes: the window ends with the pack, and fewer than 16 bytes
+//                  follow the picture;
+//   L <= 16        32 zero bytes: the 32 - L the window needs would leave 16 or more, so a whole
+//                  window of zeros follows the picture instead.
+// Only direct-colour pictures of at most 12 pixels are shorter than 32 bytes (2 × W × H + 6), and
+// those of at most 5 pixels are 16 bytes or less; the smallest, 1 × 1, is 8 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "encode/output_file.h"
+#include "encode/status.h"
+
+namespace encoder {
+
+// The zero bytes that follow a last picture of `lastLength` bytes, by the rule above.
+uint32_t PackTailPadding(uint32_t lastLength);
+
+// The longest pack: a reader positions itself in a pack with signed 32-bit offsets.
+constexpr uint64_t kMaxPackLength = 0x7FFFFFFF;
+
+// Writes a pack through an OutputFile: the pack appears under its name whole, after Finish, or
+// not at all (when any step fails, or the writer is destroyed before Finish).
+class PackWriter {
+ public:
+  // Begins the pack `path`; see OutputFile::Create.
+  Status Create(const std::string& path, bool overwrite);
+  // Appends one KVR picture: `picture` must hold exactly one whole picture (CheckKvrPicture), and
+  // the pack must stay within kMaxPackLength. A picture refused leaves the pack as it was, so
+  // the caller may stop or go on; a failed write ends the pack.
+  Status Add(const uint8_t* picture, size_t length);
+  // Writes the padding and gives the pack its name. Fails for a pack of no picture.
+  Status Finish();
+
+  uint32_t pictures() const { return pictures_; }
+
+ private:
+  OutputFile file_;
+  uint64_t length_ = 0;
+  uint32_t lastLength_ = 0;
+  uint32_t pictures_ = 0;
+};
+
+}  // namespace encoder
