@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything into dist/: the two Windows plug-ins (TOBEK.SPI, MERAN.SPI) and the native
-# shared libraries (libtobek.so, libmeran.so).
+# Builds everything into dist/: the two Windows plug-ins (TOBEK.SPI, MERAN.SPI), the native
+# shared libraries (libtobek.so, libmeran.so) and the viewer page (web/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -12,6 +12,7 @@ cmake --build build/native -j "$jobs"
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
       -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=OFF
 cmake --build build/win32 -j "$jobs"
+scripts/build_web.sh
 
 echo
 echo "Built into dist/:"

@@ -3,7 +3,8 @@
 #   1. the native unit tests, the failure sweep, load and soak under ASan + UBSan;
 #   2. the load tests again under ThreadSanitizer;
 #   3. the real DLLs driven by a Win32 test host under Wine, and the DLLs' export tables;
-#   4. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
+#   4. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
+#   5. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -34,6 +35,9 @@ cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
 cmake --build build/win32 -j "$jobs"
 scripts/check_dll_exports.sh
 ctest --test-dir build/win32 --output-on-failure
+
+stage "the viewer page in Chromium"
+scripts/test_web.sh
 
 stage "fuzz targets"
 scripts/fuzz.sh "${KVR_FUZZ_SECONDS:-20}"
