@@ -88,7 +88,7 @@ class FileSection {
 }
 
 function summaryOf(kind, entries) {
-  if (kind === 'pack') return `pack of ${entries.length} ${entries.length === 1 ? 'picture' : 'pictures'}`;
+  if (kind === 'pack') return `pack of ${entries.length.toLocaleString('en')} ${entries.length === 1 ? 'picture' : 'pictures'}`;
   if (kind === 'picture' && entries.length === 1) {
     const [entry] = entries;
     return `picture, ${entry.width} × ${entry.height}, ${entry.variant}`;

@@ -33,6 +33,8 @@ export async function launchChromium() {
     '--disable-background-networking',
     '--disable-component-update',
     '--disable-sync',
+    // Containers often give /dev/shm only 64 MB, too little for Chromium's shared memory.
+    '--disable-dev-shm-usage',
     `--user-data-dir=${profile}`,
   ];
   // Chromium's sandbox refuses to run as root; elsewhere it stays on.
