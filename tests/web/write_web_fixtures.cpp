@@ -247,12 +247,14 @@ Fixture MixedPack() {
   return fixture;
 }
 
-// A pack led by an offset word that points past the first window.
-Fixture OffsetPack() {
-  Fixture fixture("offset.kvr");
+// A pack led by an offset word that points past the first window: to 400, which the pack
+// detection finds in the head of the file, or to 2000, beyond the head, which it reads from the
+// file by its name.
+Fixture OffsetPack(const char* name, uint32_t offset) {
+  Fixture fixture(name);
   fixture.variants = {Variant::ShortDC, Variant::Shortpp, Variant::Long8};
   fixtures::PackBuilder pack;
-  pack.OffsetWord(400).Gap(396);
+  pack.OffsetWord(offset).Gap(offset - 4);
   pack.Add(fixtures::MakeImage(Variant::ShortDC, 11, 3, 7)).AlignTo4();
   pack.Add(fixtures::MakeImage(Variant::Shortpp, 5, 5, 8)).AlignTo4();
   pack.Add(fixtures::MakeImage(Variant::Long8, 2, 2, 9));
@@ -294,7 +296,8 @@ int main(int argc, char** argv) {
                          std::vector<Variant>{picture.variant});
     }
     files.push_back(MixedPack());
-    files.push_back(OffsetPack());
+    files.push_back(OffsetPack("offset.kvr", 400));
+    files.push_back(OffsetPack("far-offset.kvr", 2000));
     files.push_back(ThousandPack());
     // The mixed pack cut in the middle of its seventh picture: the six before it are listed.
     Fixture truncated = MixedPack();

@@ -2,7 +2,7 @@
 // out, and { id, progress } on the way for long reads. Requests are served in the order they
 // arrive; the page may send many at once.
 
-const plugins = (async () => ({
+const loaded = (async () => ({
   tobek: await TobekModule.create('Tobek', createTobekModule),
   meran: await MeranModule.create('Meran', createMeranModule),
 }))();
@@ -11,13 +11,13 @@ const plugins = (async () => ({
 const sessions = new Map();
 let nextFileNumber = 0;
 
-function store(found, bytes) {
-  return new StoredFile(found, `/kvr/file${nextFileNumber++}`, bytes);
+function store(modules, bytes) {
+  return new StoredFile(modules, `/kvr/file${nextFileNumber++}`, bytes);
 }
 
 // Runs `work(file)` on a file that lives only for this request.
-function withFile(found, bytes, work) {
-  const file = store(found, bytes);
+function withFile(modules, bytes, work) {
+  const file = store(modules, bytes);
   try {
     return work(file);
   } finally {
@@ -40,30 +40,30 @@ async function encodePng({ width, height, rgba }) {
 
 // Each operation answers [result, transfer list].
 const operations = {
-  open(found, { bytes, name }) {
-    return [withFile(found, bytes, (file) => inspectFile(file, name, () => {})), []];
+  open(modules, { bytes, name }) {
+    return [withFile(modules, bytes, (file) => inspectFile(file, name, () => {})), []];
   },
 
-  decode(found, { bytes, index }) {
-    const picture = withFile(found, bytes, (file) => decodeEntry(file, locateEntries(file), index));
+  decode(modules, { bytes, index }) {
+    const picture = withFile(modules, bytes, (file) => decodeEntry(file, locateEntries(file), index));
     return [picture, [picture.rgba.buffer]];
   },
 
-  load(found, { key, bytes, name }, progress) {
-    const file = store(found, bytes);
+  load(modules, { key, bytes, name }, progress) {
+    const file = store(modules, bytes);
     const inspected = inspectFile(file, name, progress);
     sessions.set(key, { file, inspected });
     return [inspected, []];
   },
 
-  unload(found, { key }) {
+  unload(modules, { key }) {
     const open = sessions.get(key);
     if (open) open.file.remove();
     sessions.delete(key);
     return [null, []];
   },
 
-  picture(found, { key, index }) {
+  picture(modules, { key, index }) {
     const { file, inspected } = session(key);
     const picture = decodeEntry(file, inspected.entries, index);
     return [picture, [picture.rgba.buffer]];
@@ -71,7 +71,7 @@ const operations = {
 
   // Thumbnails of several entries at once, each scaled into the box; an entry that does not
   // decode answers its error instead.
-  thumbnails(found, { key, indices, box }) {
+  thumbnails(modules, { key, indices, box }) {
     const { file, inspected } = session(key);
     const thumbs = indices.map((index) => {
       try {
@@ -84,25 +84,25 @@ const operations = {
     return [thumbs, thumbs.filter((t) => t.rgba).map((t) => t.rgba.buffer)];
   },
 
-  async png(found, { key, index }) {
+  async png(modules, { key, index }) {
     const { file, inspected } = session(key);
     const png = await encodePng(decodeEntry(file, inspected.entries, index));
     return [png, [png.buffer]];
   },
 
-  stats(found) {
-    return [{ tobek: found.tobek.counts(), meran: found.meran.counts(), openSessions: sessions.size }, []];
+  stats(modules) {
+    return [{ tobek: modules.tobek.counts(), meran: modules.meran.counts(), openSessions: sessions.size }, []];
   },
 };
 
 self.onmessage = async (event) => {
   const { id, op, args } = event.data;
   try {
-    const found = await plugins;
+    const modules = await loaded;
     const operation = operations[op];
     if (!operation) throw new Error(`no operation ${op}`);
     const progress = (done, total) => self.postMessage({ id, progress: { done, total } });
-    const [result, transfer] = await operation(found, args || {}, progress);
+    const [result, transfer] = await operation(modules, args || {}, progress);
     self.postMessage({ id, ok: true, result }, transfer);
   } catch (error) {
     self.postMessage({ id, ok: false, error: { name: error.name || 'Error', message: String(error.message || error) } });
