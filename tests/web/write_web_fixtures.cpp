@@ -1,181 +1,22 @@
 // Writes the browser tests' fixtures into a folder: pictures of every variant (odd widths
-// included), packs, a truncated pack, a file that is no KVR, and expected.json with what the
-// native plug-ins answer for each file when called as the page calls them (the head of the file
-// to IsSupported, the listing, the picture info and the decoded pixels at every entry's
-// position in the file), with the pixels in one <file>.rgba per file: RGBA, top row first.
-//
-// The native libraries are loaded with dlopen, one each, as a host loads them.
-#include <dlfcn.h>
-
-#include <algorithm>
+// included), packs, a truncated pack, a picture cut short, a file that is no KVR, and
+// expected.json with what the native plug-ins answer for each file when called as the page calls
+// them (native_answers.h), with the pixels in one <file>.rgba per file: RGBA, top row first.
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kvr_fixtures.h"
-#include "plugin_abi.h"
+#include "native_answers.h"
 
 namespace {
 
 using fixtures::Bytes;
 using fixtures::Variant;
-
-// How much of the head of a file the page hands to IsSupported (zero-filled past the end).
-constexpr size_t kHeadLength = 2048;
-
-class Library {
- public:
-  explicit Library(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-    if (handle_ == nullptr) throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
-  }
-  ~Library() { dlclose(handle_); }
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-
-  template <typename F>
-  F Find(const char* name) const {
-    void* symbol = dlsym(handle_, name);
-    if (symbol == nullptr) throw std::runtime_error(std::string("no export ") + name);
-    return reinterpret_cast<F>(symbol);
-  }
-
-  // The bytes of a block the library handed over; the block is freed.
-  Bytes Take(HLOCAL block) const {
-    const uint8_t* bytes = static_cast<const uint8_t*>(Find<void* (*)(HLOCAL)>("PlatformHostLock")(block));
-    Bytes copy(bytes, bytes + Find<uint32_t (*)(HLOCAL)>("PlatformHostSize")(block));
-    Find<void (*)(HLOCAL)>("PlatformHostUnlock")(block);
-    Find<void (*)(HLOCAL)>("PlatformHostFree")(block);
-    return copy;
-  }
-
- private:
-  void* handle_;
-};
-
-typedef int32_t (*IsSupportedFn)(const char*, uintptr_t);
-typedef int32_t (*GetArchiveInfoFn)(const char*, LongPtr, uint32_t, HLOCAL*);
-typedef int32_t (*GetPictureInfoFn)(const char*, LongPtr, uint32_t, PictureInfo*);
-typedef int32_t (*GetPictureFn)(const char*, LongPtr, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback, LongPtr);
-
-constexpr uint32_t kFileInput = 0;
-
-struct Entry {
-  std::string name;
-  uint32_t position = 0;
-  uint32_t length = 0;
-  std::string variant;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t depth = 0;
-  size_t rgbaOffset = 0;
-};
-
-struct Answer {
-  std::string kind = "unknown";
-  std::vector<Entry> entries;
-  Bytes rgba;
-};
-
-// A bottom-up Windows bitmap (info block with its 256-slot palette, pixel block) as RGBA rows,
-// top row first, alpha 255.
-Bytes BitmapToRgba(const Bytes& info, const Bytes& bits) {
-  BitmapInfoHeader header;
-  std::memcpy(&header, info.data(), sizeof header);
-  const uint32_t width = static_cast<uint32_t>(header.biWidth);
-  const uint32_t height = static_cast<uint32_t>(header.biHeight);
-  const uint32_t stride = ((header.biBitCount * width + 31) / 32) * 4;
-  const RgbQuad* palette = reinterpret_cast<const RgbQuad*>(info.data() + sizeof header);
-  Bytes rgba;
-  rgba.reserve(size_t{width} * height * 4);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* row = bits.data() + size_t{height - 1 - y} * stride;
-    for (uint32_t x = 0; x < width; ++x) {
-      uint8_t blue, green, red;
-      if (header.biBitCount == 24) {
-        blue = row[3 * x];
-        green = row[3 * x + 1];
-        red = row[3 * x + 2];
-      } else {
-        const uint8_t index = header.biBitCount == 8 ? row[x] : (x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
-        blue = palette[index].rgbBlue;
-        green = palette[index].rgbGreen;
-        red = palette[index].rgbRed;
-      }
-      rgba.insert(rgba.end(), {red, green, blue, 255});
-    }
-  }
-  return rgba;
-}
-
-class NativePlugins {
- public:
-  NativePlugins(const char* tobekPath, const char* meranPath) : tobek_(tobekPath), meran_(meranPath) {}
-
-  // What the page is expected to find in the file at `path`, whose images were built as
-  // `variants` in order (a picture file: one).
-  Answer Inspect(const std::string& path, const std::string& name, const std::vector<Variant>& variants) const {
-    const Bytes bytes = fixtures::ReadFileBytes(path);
-    Bytes head(kHeadLength, 0);
-    std::memcpy(head.data(), bytes.data(), std::min(bytes.size(), kHeadLength));
-    const uintptr_t headAddress = reinterpret_cast<uintptr_t>(head.data());
-    Answer answer;
-    std::vector<Entry> found;
-    if (tobek_.Find<IsSupportedFn>("IsSupported")(path.c_str(), headAddress) == 1) {
-      answer.kind = "pack";
-      HLOCAL list = nullptr;
-      if (tobek_.Find<GetArchiveInfoFn>("GetArchiveInfo")(path.c_str(), 0, kFileInput, &list) == Ok) {
-        const Bytes records = tobek_.Take(list);
-        for (size_t at = 0; at + sizeof(fileInfo) <= records.size(); at += sizeof(fileInfo)) {
-          fileInfo record;
-          std::memcpy(&record, records.data() + at, sizeof record);
-          Entry entry;
-          entry.name = record.filename;
-          entry.position = record.position;
-          entry.length = record.compsize;
-          found.push_back(entry);
-        }
-      }
-    } else if (meran_.Find<IsSupportedFn>("IsSupported")(path.c_str(), headAddress) == 1) {
-      answer.kind = "picture";
-      Entry entry;
-      entry.name = name;
-      entry.length = static_cast<uint32_t>(bytes.size());
-      found.push_back(entry);
-    }
-    for (size_t k = 0; k < found.size(); ++k) {
-      Entry& entry = found[k];
-      if (k >= variants.size()) throw std::runtime_error(path + ": more entries than images built");
-      entry.variant = fixtures::VariantName(variants[k]);
-      PictureInfo info;
-      if (meran_.Find<GetPictureInfoFn>("GetPictureInfo")(path.c_str(), static_cast<LongPtr>(entry.position),
-                                                          kFileInput, &info) != Ok) {
-        if (answer.kind == "picture") break;  // a picture that cannot be read: no entry
-        throw std::runtime_error(path + ": a listed entry without picture info");
-      }
-      entry.width = info.width;
-      entry.height = info.height;
-      entry.depth = info.colorDepth;
-      HLOCAL infoBlock = nullptr, bitsBlock = nullptr;
-      if (meran_.Find<GetPictureFn>("GetPicture")(path.c_str(), static_cast<LongPtr>(entry.position), kFileInput,
-                                                  &infoBlock, &bitsBlock, nullptr, 0) != Ok) {
-        throw std::runtime_error(path + ": an entry with picture info that does not decode");
-      }
-      const Bytes infoBytes = meran_.Take(infoBlock);
-      const Bytes rgba = BitmapToRgba(infoBytes, meran_.Take(bitsBlock));
-      entry.rgbaOffset = answer.rgba.size();
-      answer.rgba.insert(answer.rgba.end(), rgba.begin(), rgba.end());
-      answer.entries.push_back(entry);
-    }
-    return answer;
-  }
-
- private:
-  Library tobek_;
-  Library meran_;
-};
+using web_fixtures::Answer;
+using web_fixtures::Entry;
 
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
@@ -277,6 +118,51 @@ Fixture ThousandPack() {
   return fixture;
 }
 
+// Every file the browser tests use.
+std::vector<Fixture> AllFixtures() {
+  std::vector<Fixture> files;
+  for (const Sized& picture : kPictures) {
+    const std::string name = std::string(fixtures::VariantName(picture.variant)) + "-" +
+                             std::to_string(picture.width) + "x" + std::to_string(picture.height) + ".kvr";
+    const uint32_t seed = picture.width * 31 + picture.height;
+    files.emplace_back(name, fixtures::MakeImage(picture.variant, picture.width, picture.height, seed),
+                       std::vector<Variant>{picture.variant});
+  }
+  files.push_back(MixedPack());
+  files.push_back(OffsetPack("offset.kvr", 400));
+  files.push_back(OffsetPack("far-offset.kvr", 2000));
+  files.push_back(ThousandPack());
+  // The mixed pack cut in the middle of its seventh picture: the six before it are listed.
+  Fixture truncated = MixedPack();
+  truncated.name = "truncated.kvr";
+  const fixtures::PackEntryAt seventh = truncated.images.at(6);
+  truncated.bytes.resize(seventh.position + seventh.length / 2);
+  files.push_back(truncated);
+  // A picture whose file ends before its pixels do, one too short to be read at all, and text.
+  Bytes cutPicture = fixtures::MakeImage(Variant::ShortPP, 16, 16, 5);
+  cutPicture.resize(cutPicture.size() - 100);
+  files.emplace_back("cut-picture.kvr", cutPicture, std::vector<Variant>{Variant::ShortPP});
+  files.emplace_back("DC-1x1.kvr", fixtures::MakeImage(Variant::ShortDC, 1, 1, 3), std::vector<Variant>{Variant::ShortDC});
+  const std::string text = "These lines are plain text, which no viewer of KVR pictures should take for one.\n";
+  Bytes notKvr;
+  for (int line = 0; line < 40; ++line) notKvr.insert(notKvr.end(), text.begin(), text.end());
+  files.emplace_back("not-kvr.txt", notKvr, std::vector<Variant>{});
+  return files;
+}
+
+// Writes the file and its pixels into `folder`; its line of expected.json.
+std::string WriteFixture(const web_fixtures::NativePlugins& plugins, const std::string& folder, const Fixture& file) {
+  const std::string path = folder + "/" + file.name;
+  fixtures::WriteFileBytes(path, file.bytes);
+  const Answer answer = plugins.Inspect(path, file.name, file.variants);
+  if (!file.images.empty() && answer.kind != "pack") throw std::runtime_error(path + ": built as a pack, not taken for one");
+  if (!answer.rgba.empty()) fixtures::WriteFileBytes(path + ".rgba", answer.rgba);
+  std::string json = "{\"file\": " + Quoted(file.name) + ", \"size\": " + std::to_string(file.bytes.size()) +
+                     ", \"kind\": " + Quoted(answer.kind) + ", \"entries\": [";
+  for (size_t k = 0; k < answer.entries.size(); ++k) json += (k ? ",\n    " : "\n    ") + EntryJson(answer.entries[k]);
+  return json + "]}";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,54 +171,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::string folder = argv[1];
-    const NativePlugins plugins(KVR_TOBEK_SO, KVR_MERAN_SO);
-    std::vector<Fixture> files;
-    for (const Sized& picture : kPictures) {
-      const std::string name = std::string(fixtures::VariantName(picture.variant)) + "-" +
-                               std::to_string(picture.width) + "x" + std::to_string(picture.height) + ".kvr";
-      const uint32_t seed = picture.width * 31 + picture.height;
-      files.emplace_back(name, fixtures::MakeImage(picture.variant, picture.width, picture.height, seed),
-                         std::vector<Variant>{picture.variant});
-    }
-    files.push_back(MixedPack());
-    files.push_back(OffsetPack("offset.kvr", 400));
-    files.push_back(OffsetPack("far-offset.kvr", 2000));
-    files.push_back(ThousandPack());
-    // The mixed pack cut in the middle of its seventh picture: the six before it are listed.
-    Fixture truncated = MixedPack();
-    truncated.name = "truncated.kvr";
-    const fixtures::PackEntryAt seventh = truncated.images.at(6);
-    truncated.bytes.resize(seventh.position + seventh.length / 2);
-    files.push_back(truncated);
-    // A picture whose file ends before its pixels do, one too short to be read at all, and text.
-    Bytes cutPicture = fixtures::MakeImage(Variant::ShortPP, 16, 16, 5);
-    cutPicture.resize(cutPicture.size() - 100);
-    files.emplace_back("cut-picture.kvr", cutPicture, std::vector<Variant>{Variant::ShortPP});
-    files.emplace_back("DC-1x1.kvr", fixtures::MakeImage(Variant::ShortDC, 1, 1, 3), std::vector<Variant>{Variant::ShortDC});
-    const std::string text = "These lines are plain text, which no viewer of KVR pictures should take for one.\n";
-    Bytes notKvr;
-    for (int line = 0; line < 40; ++line) notKvr.insert(notKvr.end(), text.begin(), text.end());
-    files.emplace_back("not-kvr.txt", notKvr, std::vector<Variant>{});
-
+    const web_fixtures::NativePlugins plugins(KVR_TOBEK_SO, KVR_MERAN_SO);
+    const std::vector<Fixture> files = AllFixtures();
     std::string json = "{\"files\": [\n";
     for (size_t f = 0; f < files.size(); ++f) {
-      const Fixture& file = files[f];
-      const std::string path = folder + "/" + file.name;
-      fixtures::WriteFileBytes(path, file.bytes);
-      const Answer answer = plugins.Inspect(path, file.name, file.variants);
-      if (!file.images.empty() && answer.kind != "pack") throw std::runtime_error(path + ": built as a pack, not taken for one");
-      if (!answer.rgba.empty()) fixtures::WriteFileBytes(path + ".rgba", answer.rgba);
-      json += "  {\"file\": " + Quoted(file.name) + ", \"size\": " + std::to_string(file.bytes.size()) +
-              ", \"kind\": " + Quoted(answer.kind) + ", \"entries\": [";
-      for (size_t k = 0; k < answer.entries.size(); ++k) json += (k ? ",\n    " : "\n    ") + EntryJson(answer.entries[k]);
-      json += "]}";
-      json += f + 1 < files.size() ? ",\n" : "\n";
+      json += "  " + WriteFixture(plugins, argv[1], files[f]) + (f + 1 < files.size() ? ",\n" : "\n");
     }
     json += "]}\n";
-    const Bytes jsonBytes(json.begin(), json.end());
-    fixtures::WriteFileBytes(folder + "/expected.json", jsonBytes);
-    std::printf("wrote %zu fixture files and expected.json into %s\n", files.size(), folder.c_str());
+    fixtures::WriteFileBytes(std::string(argv[1]) + "/expected.json", Bytes(json.begin(), json.end()));
+    std::printf("wrote %zu fixture files and expected.json into %s\n", files.size(), argv[1]);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "write_web_fixtures: %s\n", error.what());
     return 1;
