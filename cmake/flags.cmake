@@ -70,6 +70,10 @@ function(kvr_plugin name module logic def)
   else()
     add_library(${name}_exports STATIC ${sources})
     target_link_libraries(${name}_exports PUBLIC ${logic} kvr_platform)
+    # A browser has no shared libraries: web/ links <name>_exports into a WebAssembly module.
+    if(EMSCRIPTEN)
+      return()
+    endif()
     add_library(${name}_so SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/platform_portable.cpp)
     target_link_libraries(${name}_so PRIVATE ${logic} kvr_common Threads::Threads)
     target_link_options(${name}_so PRIVATE -Wl,--no-undefined

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything into dist/: the two 32-bit Windows plug-ins (TOBEK.SPI, MERAN.SPI), the two
-# 64-bit ones (x64/TOBEK.SPH, x64/MERAN.SPH) and the native shared libraries (libtobek.so,
-# libmeran.so).
+# 64-bit ones (x64/TOBEK.SPH, x64/MERAN.SPH), the native shared libraries (libtobek.so,
+# libmeran.so) and the viewer page (web/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -16,6 +16,7 @@ cmake --build build/win32 -j "$jobs"
 cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
       -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=OFF
 cmake --build build/win64 -j "$jobs"
+scripts/build_web.sh
 
 echo
 echo "Built into dist/:"

@@ -38,11 +38,34 @@ ensure_packages() {
   apt-get install -y -q --no-install-recommends $missing
 }
 
+# ensure_npm_packages [dev] : the npm packages of package-lock.json in node_modules/ (the viewer
+# page's), with "dev" also those of its browser tests; `npm ci` runs only when they are missing
+# or the lock file changed since it last ran.
+ensure_npm_packages() {
+  local mode=${1:-page} stamp=node_modules/.kvr-npm-ci lock have
+  lock=$(sha256sum package-lock.json | cut -d' ' -f1)
+  have=$(cat "$stamp" 2>/dev/null || true)
+  if [ "$have" = "$lock dev" ] || [ "$have" = "$lock $mode" ]; then return 0; fi
+  if [ "$mode" = dev ]; then
+    npm ci --ignore-scripts --no-audit --no-fund
+  else
+    npm ci --omit=dev --ignore-scripts --no-audit --no-fund
+  fi
+  echo "$lock $mode" > "$stamp"
+}
+
+# The viewer page is built with emscripten, whose JavaScript optimiser needs Debian's acorn, and
+# assembled with Node; npm installs its packages. Debian's nodejs leaves npm to a package of its
+# own, other builds of nodejs bring it along: asked for only when there is no npm command.
+KVR_NPM_PACKAGE=()
+command -v npm >/dev/null 2>&1 || KVR_NPM_PACKAGE=(npm)
+KVR_WEB_BUILD_PACKAGES=(cmake make emscripten node-acorn nodejs "${KVR_NPM_PACKAGE[@]}")
+
 # What building the deliverables needs.
-KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64)
+KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 "${KVR_WEB_BUILD_PACKAGES[@]}")
 # The encoder of the kvr tool: PNG reading and palette quantisation.
 KVR_BUILD_PACKAGES+=(libpng-dev libimagequant-dev)
-# What the tests need on top: unit tests, benchmarks, fuzzing, and Wine (its 32-bit and 64-bit
-# loaders) to run the real DLLs.
+# What the tests need on top: unit tests, benchmarks, fuzzing, Wine (its 32-bit and 64-bit
+# loaders) to run the real DLLs, and Chromium for the viewer page.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-                   clang libclang-rt-14-dev wine wine32:i386 wine64)
+                   clang libclang-rt-14-dev wine wine32:i386 wine64 chromium)

@@ -4,7 +4,8 @@
 #   2. the load tests again under ThreadSanitizer;
 #   3. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
 #      through their ANSI and wide exports, and the DLLs' export tables;
-#   4. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
+#   4. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
+#   5. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -41,6 +42,9 @@ done
 scripts/check_dll_exports.sh
 ctest --test-dir build/win32 --output-on-failure
 ctest --test-dir build/win64 --output-on-failure
+
+stage "the viewer page in Chromium"
+scripts/test_web.sh
 
 stage "fuzz targets"
 scripts/fuzz.sh "${KVR_FUZZ_SECONDS:-20}"

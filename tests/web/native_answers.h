@@ -1,0 +1,71 @@
+// What the native plug-ins answer for a file when called as the viewer page calls them: the
+// head of the file to each IsSupported, Tobek's listing, and Meran's picture info and decoded
+// pixels at every entry's position in the file. The libraries are loaded with dlopen, one each,
+// as a host loads them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kvr_fixtures.h"
+#include "plugin_abi.h"
+
+namespace web_fixtures {
+
+// A shared library loaded with dlopen; throws when it cannot be loaded.
+class LoadedLibrary {
+ public:
+  explicit LoadedLibrary(const char* path);
+  ~LoadedLibrary();
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+  // The export called `name` as a pointer to function type F; throws when there is none.
+  template <typename F>
+  F Find(const char* name) const {
+    return reinterpret_cast<F>(Symbol(name));
+  }
+
+  // The bytes of a block the library handed over; the block is freed.
+  fixtures::Bytes Take(HLOCAL block) const;
+
+ private:
+  void* Symbol(const char* name) const;
+  void* handle_;
+};
+
+struct Entry {
+  std::string name;
+  uint32_t position = 0;
+  uint32_t length = 0;
+  std::string variant;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t depth = 0;
+  size_t rgbaOffset = 0;  // where the entry's pixels begin in Answer::rgba
+};
+
+struct Answer {
+  std::string kind = "unknown";  // "pack", "picture" or "unknown"
+  std::vector<Entry> entries;
+  fixtures::Bytes rgba;  // every entry's pixels in turn: RGBA rows, top row first
+};
+
+class NativePlugins {
+ public:
+  NativePlugins(const char* tobekPath, const char* meranPath) : tobek_(tobekPath), meran_(meranPath) {}
+
+  // The answers for the file at `path` (named `name` to the page), whose images were built as
+  // `variants` in order (a picture file: one), which name each entry's variant. Throws when the
+  // libraries answer what no viewer could show (a listed entry that does not decode).
+  Answer Inspect(const std::string& path, const std::string& name,
+                 const std::vector<fixtures::Variant>& variants) const;
+
+ private:
+  LoadedLibrary tobek_;
+  LoadedLibrary meran_;
+};
+
+}  // namespace web_fixtures
