@@ -94,8 +94,8 @@ Answer NativePlugins::Inspect(const std::string& path, const std::string& name,
         std::memcpy(&record, records.data() + at, sizeof record);
         Entry entry;
         entry.name = record.filename;
-        entry.position = record.position;
-        entry.length = record.compsize;
+        entry.position = static_cast<uint32_t>(record.position);  // positions in KVR data are 32-bit
+        entry.length = static_cast<uint32_t>(record.compsize);
         found.push_back(entry);
       }
     }
