@@ -28,13 +28,18 @@ else()
   endif()
 endif()
 
-# Puts a deliverable into dist/ when asked to, else leaves it in the build tree.
+# Puts a deliverable into dist/ when asked to. Otherwise the native deliverables meet in the build
+# tree's bin/, since the kvr tool loads the shared libraries from its own folder.
 function(kvr_deliver target)
   if(KVR_DIST)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "${KVR_DIST_DIR}"
       LIBRARY_OUTPUT_DIRECTORY "${KVR_DIST_DIR}"
       ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+  elseif(NOT WIN32)
+    set_target_properties(${target} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin"
+      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
   endif()
 endfunction()
 
