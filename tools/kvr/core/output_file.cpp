@@ -146,6 +146,7 @@ int MakeFolderChain(const std::string& path, std::string* failed) {
 }  // namespace
 
 Status MakeFolders(const std::string& path) {
+  if (path.empty()) return Status::Ok();  // the working folder
   std::string failed;
   const int error = MakeFolderChain(path, &failed);
   if (error == 0) return Status::Ok();
