@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything into dist/: the two Windows plug-ins (TOBEK.SPI, MERAN.SPI) and the native
-# shared libraries (libtobek.so, libmeran.so).
+# Builds everything into dist/: the two Windows plug-ins (TOBEK.SPI, MERAN.SPI), the native
+# shared libraries (libtobek.so, libmeran.so) and the kvr tool; then runs the demonstration:
+# a pack written by our own code (dist/demo/demo-pack.kvr), shown, converted to PNG files and
+# drawn as a contact sheet by dist/kvr.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -18,3 +20,15 @@ echo "Built into dist/:"
 ls -l dist/
 echo
 scripts/check_dll_exports.sh
+
+echo
+echo "== The demonstration: a pack drawn by tools/demo/make_demo_pack, opened by dist/kvr"
+rm -rf dist/demo
+mkdir -p dist/demo
+show() { echo; echo "\$ $*"; "$@"; }
+show build/native/tools/demo/make_demo_pack dist/demo/demo-pack.kvr
+show dist/kvr info dist/demo/demo-pack.kvr
+show dist/kvr list dist/demo/demo-pack.kvr
+show dist/kvr convert dist/demo/demo-pack.kvr -o dist/demo
+show dist/kvr sheet dist/demo/demo-pack.kvr -o dist/demo/sheet.png
+show ls dist/demo dist/demo/demo-pack

@@ -38,8 +38,9 @@ ensure_packages() {
   apt-get install -y -q --no-install-recommends $missing
 }
 
-# What building the deliverables needs.
-KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686)
-# What the tests need on top: unit tests, benchmarks, fuzzing, and Wine to run the real DLLs.
+# What building the deliverables needs (libpng for the kvr tool's PNG files).
+KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 libpng-dev)
+# What the tests need on top: unit tests, benchmarks, fuzzing, Wine to run the real DLLs, and a
+# JSON parser to read back what kvr prints.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-                   clang libclang-rt-14-dev wine wine32:i386)
+                   clang libclang-rt-14-dev wine wine32:i386 nlohmann-json3-dev)
