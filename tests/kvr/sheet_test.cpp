@@ -56,6 +56,9 @@ TEST(Sheet, HasTheSizeItsHelpGives) {
                            std::to_string(c.rows) + " cells, " + std::to_string(png.width) + " x " +
                            std::to_string(png.height) + " pixels: sheet.png\n");
   }
+  const kvr_test::Run again = RunKvr({"sheet", "five.kvr", "-o", "sheet.png"}, folder);
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.err, "kvr: sheet.png: exists; add --force to replace it\n");
 }
 
 // A PP 256 x 128 picture whose columns alternate between black (slot 0) and the brightest

@@ -72,16 +72,13 @@ void DrawCell(const Layout& layout, size_t index, const RgbImage* thumbnail, con
   DrawText(shown, x + (layout.cell - TextWidth(shown)) / 2, y + layout.cell + kNameDrop, kNameColour, sheet);
 }
 
-Status WriteSheet(const RgbImage& sheet, const std::string& path, bool force) {
+Status WriteSheet(const RgbImage& sheet, OutputFile* file) {
   PngPicture png;
   png.width = sheet.width;
   png.height = sheet.height;
   for (uint32_t y = 0; y < sheet.height; ++y) png.rows.push_back(sheet.At(0, y));
-  OutputFile file;
-  Status status = file.Open(path, force);
-  if (status.ok()) status = WritePng(file.stream(), png);
-  if (status.ok()) status = file.Commit();
-  return status;
+  const Status status = WritePng(file->stream(), png);
+  return status.ok() ? file->Commit() : status;
 }
 
 bool NumberOption(const Invocation& invocation, const char* name, long least, long most, long fallback, long* value) {
@@ -122,6 +119,14 @@ int Run(Invocation& invocation) {
     report.Fail(pack, CutMessage(listing));
     return report.ExitCode();
   }
+  // Opened first, so that an output that would be refused costs no decoding.
+  OutputFile file;
+  status = MakeFolders(FolderOf(output));
+  if (status.ok()) status = file.Open(output, args.Has("force"));
+  if (!status.ok()) {
+    report.Fail(output, status);
+    return report.ExitCode();
+  }
   Layout layout;
   layout.cell = static_cast<uint32_t>(cell);
   if (columns == 0) {
@@ -151,7 +156,7 @@ int Run(Invocation& invocation) {
         });
     report.SetProgressBar(nullptr);
   }
-  status = WriteSheet(sheet, output, args.Has("force"));
+  status = WriteSheet(sheet, &file);
   if (!status.ok()) report.Fail(output, status);
   if (listing.cut.found) report.Fail(pack, CutMessage(listing));
   if (status.ok() && !quiet) {

@@ -65,6 +65,17 @@ Status OutputFile::Open(const std::string& path, bool replace) {
   return Status::Ok();
 }
 
+Status OutputFile::Abandon(Status status) {
+  Discard();
+  return status;
+}
+
+Status OutputFile::RenameIntoPlace() {
+  if (rename(temporary_.c_str(), path_.c_str()) != 0) return Abandon(FromErrno("cannot write", errno));
+  temporary_.clear();
+  return Status::Ok();
+}
+
 Status OutputFile::Commit() {
   if (stream_ == nullptr) return Status::Fail("nothing to write");
   const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_);
@@ -72,45 +83,18 @@ Status OutputFile::Commit() {
   const bool closed = std::fclose(stream_) == 0;
   if (flushed) error = errno;
   stream_ = nullptr;
-  if (!flushed || !closed) {
-    Discard();
-    return FromErrno("cannot write", error);
-  }
-  if (replace_) {
-    if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-      error = errno;
-      Discard();
-      return FromErrno("cannot write", error);
-    }
-    temporary_.clear();
-    return Status::Ok();
-  }
+  if (!flushed || !closed) return Abandon(FromErrno("cannot write", error));
+  if (replace_) return RenameIntoPlace();
   // A hard link never replaces what is there; a file system without them gets a check and a
   // rename instead.
-  if (link(temporary_.c_str(), path_.c_str()) == 0) {
-    Discard();
-    return Status::Ok();
-  }
+  if (link(temporary_.c_str(), path_.c_str()) == 0) return Abandon(Status::Ok());  // the temporary name goes
   error = errno;
-  if (error == EEXIST) {
-    Discard();
-    return Status::Fail(kExistsMessage);
-  }
+  if (error == EEXIST) return Abandon(Status::Fail(kExistsMessage));
   if (error != EPERM && error != EOPNOTSUPP && error != EXDEV && error != EMLINK) {
-    Discard();
-    return FromErrno("cannot write", error);
+    return Abandon(FromErrno("cannot write", error));
   }
-  if (Exists(path_)) {
-    Discard();
-    return Status::Fail(kExistsMessage);
-  }
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-    error = errno;
-    Discard();
-    return FromErrno("cannot write", error);
-  }
-  temporary_.clear();
-  return Status::Ok();
+  if (Exists(path_)) return Abandon(Status::Fail(kExistsMessage));
+  return RenameIntoPlace();
 }
 
 Status WriteWholeFile(const std::string& path, const void* data, size_t size, bool replace) {

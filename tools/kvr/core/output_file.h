@@ -30,7 +30,12 @@ class OutputFile {
   Status Commit();
 
  private:
+  // Closes and removes the temporary file, if any.
   void Discard();
+  // Discard, then `status`.
+  Status Abandon(Status status);
+  // Moves the temporary file to the destination, replacing what is there.
+  Status RenameIntoPlace();
   std::string path_;
   std::string temporary_;
   FILE* stream_ = nullptr;

@@ -28,10 +28,15 @@ Status FromErrno(const std::string& what, int error) {
   return Status::Fail(what + ": " + std::strerror(error));
 }
 
-void PrintError(const std::string& message) { std::fprintf(stderr, "kvr: %s\n", message.c_str()); }
+// What is printed on stdout before a message comes first, wherever the two streams go.
+void PrintError(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "kvr: %s\n", message.c_str());
+}
 
 void Reporter::Fail(const std::string& file, const std::string& message) {
   failed_ = true;
+  std::fflush(stdout);
   const std::string line = "kvr: " + file + ": " + message + "\n";
   if (bar_ != nullptr) {
     bar_->PrintAbove(line);
