@@ -85,6 +85,15 @@ TEST(Info, SaysForEachFileWhatItIs) {
   EXPECT_EQ(json::parse(lines.back()), (json{{"file", "text.txt"}, {"kind", "neither"}}));
 }
 
+TEST(Info, JsonParsesWhateverTheFileIsNamed) {
+  const std::string folder = kvr_test::TestFolder();
+  const std::string name = "say \"hi\"\\\t\xFF\xC3\xA9.kvr";  // quotes, a backslash, a tab, a stray byte, UTF-8
+  kvr_test::WriteIn(folder, name, MakeImage(Variant::ShortPP, 4, 4));
+  const kvr_test::Run run = RunKvr({"info", "--json", name}, folder);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(json::parse(run.out)["file"], "say \"hi\"\\\t\xEF\xBF\xBD\xC3\xA9.kvr") << "the stray byte as U+FFFD";
+}
+
 TEST(Info, TellsOfAPackCutShortWithoutFailing) {
   const std::string folder = kvr_test::TestFolder();
   PackBuilder pack;
