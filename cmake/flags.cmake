@@ -28,8 +28,9 @@ else()
   endif()
 endif()
 
-# Puts a deliverable into dist/ when asked to, else leaves it in the build tree. The 64-bit
-# Windows plug-ins go to dist/x64/ beside the 32-bit ones.
+# Puts a deliverable into dist/ when asked to; the 64-bit Windows plug-ins go to dist/x64/ beside
+# the 32-bit ones. Otherwise the native deliverables meet in the build tree's bin/, since the kvr
+# tool loads the shared libraries from its own folder.
 function(kvr_deliver target)
   if(KVR_DIST)
     set(folder "${KVR_DIST_DIR}")
@@ -40,6 +41,10 @@ function(kvr_deliver target)
       RUNTIME_OUTPUT_DIRECTORY "${folder}"
       LIBRARY_OUTPUT_DIRECTORY "${folder}"
       ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+  elseif(NOT WIN32)
+    set_target_properties(${target} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin"
+      LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
   endif()
 endfunction()
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything into dist/: the two 32-bit Windows plug-ins (TOBEK.SPI, MERAN.SPI), the two
 # 64-bit ones (x64/TOBEK.SPH, x64/MERAN.SPH), the native shared libraries (libtobek.so,
-# libmeran.so) and the viewer page (web/).
+# libmeran.so), the kvr tool and the viewer page (web/); then runs the demonstration: a pack
+# written by our own code (dist/demo/demo-pack.kvr), shown, converted to PNG files and drawn as
+# a contact sheet by dist/kvr.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -23,3 +25,15 @@ echo "Built into dist/:"
 ls -l dist/ dist/x64/
 echo
 scripts/check_dll_exports.sh
+
+echo
+echo "== The demonstration: a pack drawn by tools/demo/make_demo_pack, opened by dist/kvr"
+rm -rf dist/demo
+mkdir -p dist/demo
+show() { echo; echo "\$ $*"; "$@"; }
+show build/native/tools/demo/make_demo_pack dist/demo/demo-pack.kvr
+show dist/kvr info dist/demo/demo-pack.kvr
+show dist/kvr list dist/demo/demo-pack.kvr
+show dist/kvr convert dist/demo/demo-pack.kvr -o dist/demo
+show dist/kvr sheet dist/demo/demo-pack.kvr -o dist/demo/sheet.png
+show ls dist/demo dist/demo/demo-pack

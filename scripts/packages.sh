@@ -63,9 +63,10 @@ KVR_WEB_BUILD_PACKAGES=(cmake make emscripten node-acorn nodejs "${KVR_NPM_PACKA
 
 # What building the deliverables needs.
 KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 "${KVR_WEB_BUILD_PACKAGES[@]}")
-# The encoder of the kvr tool: PNG reading and palette quantisation.
+# The kvr tool: PNG files in and out (libpng), palette quantisation for its encoder.
 KVR_BUILD_PACKAGES+=(libpng-dev libimagequant-dev)
 # What the tests need on top: unit tests, benchmarks, fuzzing, Wine (its 32-bit and 64-bit
-# loaders) to run the real DLLs, and Chromium for the viewer page.
+# loaders) to run the real DLLs, Chromium for the viewer page, and a JSON parser to read back
+# what kvr prints.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-                   clang libclang-rt-14-dev wine wine32:i386 wine64 chromium)
+                   clang libclang-rt-14-dev wine wine32:i386 wine64 chromium nlohmann-json3-dev)

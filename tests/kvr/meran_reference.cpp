@@ -1,0 +1,85 @@
+#include "meran_reference.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "plugin_abi.h"
+
+namespace kvr_test {
+
+namespace {
+
+typedef int32_t(PLUGIN_CALL* GetPictureFn)(const char*, LongPtr, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback, LongPtr);
+
+struct Meran {
+  void* library = dlopen(KVR_MERAN_SO, RTLD_NOW | RTLD_LOCAL);
+  GetPictureFn getPicture = reinterpret_cast<GetPictureFn>(dlsym(library, "GetPicture"));
+  void* (*lock)(HLOCAL) = reinterpret_cast<void* (*)(HLOCAL)>(dlsym(library, "PlatformHostLock"));
+  void (*unlock)(HLOCAL) = reinterpret_cast<void (*)(HLOCAL)>(dlsym(library, "PlatformHostUnlock"));
+  uint32_t (*size)(HLOCAL) = reinterpret_cast<uint32_t (*)(HLOCAL)>(dlsym(library, "PlatformHostSize"));
+  void (*free)(HLOCAL) = reinterpret_cast<void (*)(HLOCAL)>(dlsym(library, "PlatformHostFree"));
+
+  fixtures::Bytes Take(HLOCAL block) const {
+    const uint8_t* bytes = static_cast<const uint8_t*>(lock(block));
+    fixtures::Bytes copy(bytes, bytes + size(block));
+    unlock(block);
+    free(block);
+    return copy;
+  }
+};
+
+const Meran& TheMeran() {
+  static const Meran meran;
+  return meran;
+}
+
+uint32_t Le32(const fixtures::Bytes& bytes, size_t at) {
+  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+         uint32_t{bytes[at + 3]} << 24;
+}
+
+}  // namespace
+
+Rgb MeranBitmap::Slot(uint32_t index) const {
+  const uint8_t* slot = &info[40 + 4 * index];
+  return Rgb{slot[2], slot[1], slot[0]};
+}
+
+uint32_t MeranBitmap::Index(uint32_t x, uint32_t y) const {
+  const uint8_t* row = &pixels[(height - 1 - y) * stride];
+  if (depth == 8) return row[x];
+  return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
+}
+
+Rgb MeranBitmap::Colour(uint32_t x, uint32_t y) const {
+  if (depth != 24) return Slot(Index(x, y));
+  const uint8_t* pixel = &pixels[(height - 1 - y) * stride + 3 * x];
+  return Rgb{pixel[2], pixel[1], pixel[0]};
+}
+
+MeranBitmap DecodeWithMeran(const fixtures::Bytes& image) {
+  const Meran& meran = TheMeran();
+  MeranBitmap bitmap;
+  if (meran.getPicture == nullptr || meran.free == nullptr) {
+    ADD_FAILURE() << "cannot load " << KVR_MERAN_SO << ": " << dlerror();
+    return bitmap;
+  }
+  fixtures::Bytes block = image;
+  if (block.size() < 16) block.resize(16, 0);
+  HLOCAL info = nullptr, bits = nullptr;
+  const int32_t rc = meran.getPicture(reinterpret_cast<const char*>(block.data()), static_cast<LongPtr>(block.size()),
+                                      1, &info, &bits, nullptr, 0);
+  if (rc != 0) {
+    ADD_FAILURE() << "Meran refuses the picture: " << rc;
+    return bitmap;
+  }
+  bitmap.info = meran.Take(info);
+  bitmap.pixels = meran.Take(bits);
+  bitmap.width = Le32(bitmap.info, 4);
+  bitmap.height = Le32(bitmap.info, 8);
+  bitmap.depth = bitmap.info[14];
+  bitmap.stride = (bitmap.width * static_cast<uint32_t>(bitmap.depth) + 31) / 32 * 4;
+  return bitmap;
+}
+
+}  // namespace kvr_test

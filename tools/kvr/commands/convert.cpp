@@ -1,0 +1,174 @@
+// kvr convert INPUT... [-o DIR] [--format png|bmp]: pictures, and every entry of each pack, to
+// PNG or BMP, on --jobs threads.
+#include <cstdio>
+#include <new>
+
+#include "core/command.h"
+#include "core/dib_output.h"
+#include "core/jobs.h"
+#include "core/output_file.h"
+#include "core/pack.h"
+#include "core/paths.h"
+#include "core/picture.h"
+#include "core/progress.h"
+
+namespace kvr {
+
+namespace {
+
+enum class Format { Png, Bmp };
+
+// One thing to do, in the order the results are reported: a picture to convert, or a failure
+// found while planning (a cut pack) reported in its place.
+struct Item {
+  size_t input;          // index of the input it belongs to
+  std::string label;     // "a.kvr", or "p.kvr: 003.KVR"
+  PictureAt at;
+  std::string output;    // empty for a planned failure
+  std::string failure;   // of a planned failure
+};
+
+struct Outcome {
+  Status status;
+  bool outputFailed = false;  // the message belongs to the output file, not the input
+};
+
+struct InputSummary {
+  std::string target;  // the file, or the folder of a pack's files
+  size_t pictures = 0;
+  size_t converted = 0;
+};
+
+Outcome ConvertOne(const Meran& meran, const Item& item, Format format, bool force, unsigned worker) {
+  Outcome outcome;
+  try {
+    OutputFile file;
+    outcome.status = file.Open(item.output, force);  // refused early: no decoding for nothing
+    if (!outcome.status.ok()) {
+      outcome.outputFailed = true;
+      return outcome;
+    }
+    Dib dib;
+    outcome.status = DecodePicture(meran, item.at, ProgressBar::DataFor(worker), &dib);
+    if (!outcome.status.ok()) return outcome;
+    outcome.status = format == Format::Png ? WriteDibAsPng(file.stream(), dib) : WriteDibAsBmp(file.stream(), dib);
+    if (outcome.status.ok()) outcome.status = file.Commit();
+    outcome.outputFailed = !outcome.status.ok();
+  } catch (const std::bad_alloc&) {
+    outcome.status = FromResult(OutOfMemory);
+  }
+  return outcome;
+}
+
+// The items of one input; what cannot be planned is reported at once.
+void Plan(const Plugins& plugins, const std::string& input, size_t index, const std::string& folder,
+          const char* extension, Reporter& report, std::vector<Item>* items, InputSummary* summary) {
+  FileKind kind;
+  uint64_t size = 0;
+  Status status = ClassifyFile(plugins, input, &kind, &size);
+  if (!status.ok()) return report.Fail(input, status);
+  if (kind == FileKind::Neither) return report.Fail(input, "neither a KVR picture nor a KVR pack");
+  status = MakeFolders(folder);
+  if (!status.ok()) return report.Fail(folder, status);
+  if (kind == FileKind::Picture) {
+    summary->target = JoinPath(folder, Stem(input) + extension);
+    summary->pictures = 1;
+    items->push_back(Item{index, input, PictureAt{input, 0, size}, summary->target, ""});
+    return;
+  }
+  PackListing listing;
+  status = ListPack(plugins, input, &listing);
+  if (!status.ok()) return report.Fail(input, status);
+  summary->target = JoinPath(folder, Stem(input));
+  status = MakeFolders(summary->target);
+  if (!status.ok()) return report.Fail(summary->target, status);
+  summary->pictures = listing.entries.size();
+  for (const PackEntry& entry : listing.entries) {
+    items->push_back(Item{index, input + ": " + entry.name, PictureAt{input, entry.position, listing.fileSize},
+                          JoinPath(summary->target, Stem(entry.name) + extension), ""});
+  }
+  if (listing.cut.found) items->push_back(Item{index, input, PictureAt{}, "", CutMessage(listing)});
+}
+
+int Run(Invocation& invocation) {
+  const ParsedArgs& args = invocation.args();
+  const std::string formatName = args.Value("format", "png");
+  if (formatName != "png" && formatName != "bmp") {
+    return invocation.UsageError("--format is png or bmp, not '" + formatName + "'");
+  }
+  const Format format = formatName == "png" ? Format::Png : Format::Bmp;
+  const char* extension = format == Format::Png ? ".png" : ".bmp";
+  unsigned jobs = 1;
+  if (!JobsOption(invocation, &jobs)) return 2;
+  const Plugins* plugins = invocation.plugins();
+  if (plugins == nullptr) return 1;
+  const bool force = args.Has("force");
+  const bool quiet = args.Has("quiet");
+  Reporter& report = invocation.report();
+
+  std::vector<Item> items;
+  std::vector<InputSummary> summaries(args.operands.size());
+  for (size_t i = 0; i < args.operands.size(); ++i) {
+    const std::string& input = args.operands[i];
+    Plan(*plugins, input, i, args.Value("output", FolderOf(input)), extension, report, &items, &summaries[i]);
+  }
+
+  std::vector<Outcome> outcomes(items.size());
+  {
+    ProgressBar bar("converting", items.size(), jobs, ProgressBar::Wanted(quiet, items.size()));
+    report.SetProgressBar(&bar);
+    RunJobs(
+        items.size(), jobs,
+        [&](size_t i, unsigned worker) {
+          if (items[i].failure.empty()) outcomes[i] = ConvertOne(plugins->meran, items[i], format, force, worker);
+          bar.EntryDone(worker);
+        },
+        [&](size_t i) {
+          const Item& item = items[i];
+          if (!item.failure.empty()) return report.Fail(item.label, item.failure);
+          if (outcomes[i].status.ok()) {
+            ++summaries[item.input].converted;
+          } else {
+            report.Fail(outcomes[i].outputFailed ? item.output : item.label, outcomes[i].status);
+          }
+        });
+    report.SetProgressBar(nullptr);
+  }
+  if (!quiet) {
+    for (size_t i = 0; i < summaries.size(); ++i) {
+      const InputSummary& summary = summaries[i];
+      if (summary.target.empty()) continue;
+      std::printf("%s: %zu of %zu %s converted into %s\n", args.operands[i].c_str(), summary.converted,
+                  summary.pictures, summary.pictures == 1 ? "picture" : "pictures", summary.target.c_str());
+    }
+  }
+  return report.ExitCode();
+}
+
+}  // namespace
+
+const Command& ConvertCommand() {
+  static const Command command = {
+      "convert",
+      "INPUT...",
+      "pictures, and every entry of packs, to PNG or BMP",
+      "Decodes each INPUT with the image plug-in and writes it as PNG (the default) or BMP. A\n"
+      "picture a.kvr becomes DIR/a.png; a pack p.kvr becomes DIR/p/000.png, DIR/p/001.png, ...,\n"
+      "one file for each listed entry. DIR defaults to the folder of each INPUT. PNG files of 4-\n"
+      "and 8-bit pictures are indexed, with the picture's palette; direct colour becomes RGB. A BMP\n"
+      "file is the bitmap exactly as the image plug-in hands it over, behind a file header. Files\n"
+      "that exist are left alone unless --force is given; a file is either written whole or not at\n"
+      "all. A pack cut short gives the entries before the cut, names the cut, and exits with 1.\n",
+      {kOutputFolderOption,
+       {"format", 0, "FORMAT", "png (the default) or bmp"},
+       kForceOption,
+       kJobsOption,
+       kQuietOption},
+      1,
+      kManyOperands,
+      Run,
+  };
+  return command;
+}
+
+}  // namespace kvr

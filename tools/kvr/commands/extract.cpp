@@ -1,0 +1,118 @@
+// kvr extract PACK [ENTRY...] [-o DIR]: entries written out byte for byte, as Tobek's GetFile
+// hands them over.
+#include <strings.h>
+
+#include <cstdio>
+
+#include "core/command.h"
+#include "core/output_file.h"
+#include "core/pack.h"
+#include "core/paths.h"
+#include "core/progress.h"
+
+namespace kvr {
+
+namespace {
+
+// GetFile of the entry at `position` into a block of Tobek's.
+Status TakeEntry(const Tobek& tobek, const std::string& pack, uint64_t position, unsigned worker, HostBlock* block) {
+  if (!FitsLongPtr(position)) return Status::Fail("lies beyond what the plug-ins can reach");
+  HLOCAL handle = nullptr;
+  const int32_t rc = tobek.getFile(pack.c_str(), static_cast<LongPtr>(position), reinterpret_cast<char*>(&handle),
+                                   kFileInputToMemory, ProgressBar::Callback(), ProgressBar::DataFor(worker));
+  if (rc != Ok) return FromResult(rc);
+  if (!block->Take(&tobek.blocks, handle)) return FromResult(LockFailed);
+  return Status::Ok();
+}
+
+// The entries asked for, in the pack's order; a name that is not listed is reported.
+std::vector<PackEntry> Chosen(const PackListing& listing, const std::vector<std::string>& names,
+                              const std::string& pack, Reporter& report) {
+  if (names.empty()) return listing.entries;
+  std::vector<bool> wanted(listing.entries.size(), false);
+  for (const std::string& name : names) {
+    bool found = false;
+    for (size_t i = 0; i < listing.entries.size(); ++i) {
+      if (strcasecmp(listing.entries[i].name.c_str(), name.c_str()) == 0) wanted[i] = found = true;
+    }
+    if (!found) report.Fail(pack, "no entry named " + name);
+  }
+  std::vector<PackEntry> chosen;
+  for (size_t i = 0; i < listing.entries.size(); ++i) {
+    if (wanted[i]) chosen.push_back(listing.entries[i]);
+  }
+  return chosen;
+}
+
+int Run(Invocation& invocation) {
+  const Plugins* plugins = invocation.plugins();
+  if (plugins == nullptr) return 1;
+  const ParsedArgs& args = invocation.args();
+  const std::string& pack = args.operands[0];
+  const std::string folder = args.Value("output", FolderNamedAfter(pack));
+  const bool force = args.Has("force");
+  const bool quiet = args.Has("quiet");
+  Reporter& report = invocation.report();
+
+  PackListing listing;
+  Status status = OpenPack(*plugins, pack, &listing);
+  if (!status.ok()) {
+    report.Fail(pack, status);
+    return report.ExitCode();
+  }
+  const std::vector<PackEntry> entries =
+      Chosen(listing, std::vector<std::string>(args.operands.begin() + 1, args.operands.end()), pack, report);
+  status = MakeFolders(folder);
+  if (!status.ok()) {
+    report.Fail(folder, status);
+    return report.ExitCode();
+  }
+  size_t written = 0;
+  {
+    ProgressBar bar("extracting " + BaseName(pack), entries.size(), 1, ProgressBar::Wanted(quiet, entries.size()));
+    report.SetProgressBar(&bar);
+    for (const PackEntry& entry : entries) {
+      HostBlock block;
+      status = TakeEntry(plugins->tobek, pack, entry.position, 0, &block);
+      if (!status.ok()) {
+        report.Fail(pack + ": " + entry.name, status);
+      } else {
+        const std::string target = JoinPath(folder, entry.name);
+        status = WriteWholeFile(target, block.data(), block.size(), force);
+        if (status.ok()) {
+          ++written;
+        } else {
+          report.Fail(target, status);
+        }
+      }
+      bar.EntryDone(0);
+    }
+    report.SetProgressBar(nullptr);
+  }
+  if (listing.cut.found) report.Fail(pack, CutMessage(listing));
+  if (!quiet) std::printf("%s: %zu of %zu entries extracted into %s\n", pack.c_str(), written, entries.size(), folder.c_str());
+  return report.ExitCode();
+}
+
+}  // namespace
+
+const Command& ExtractCommand() {
+  static const Command command = {
+      "extract",
+      "PACK [ENTRY...]",
+      "write the entries of a pack, or those named, into a folder",
+      "Writes every entry of PACK, or only the ENTRY names given (as 'kvr list' shows them, e.g.\n"
+      "003.KVR, in any case), into DIR under their listed names: each file holds exactly the bytes\n"
+      "the archive plug-in hands over for the entry. DIR defaults to a folder named after the pack,\n"
+      "beside it (p.kvr: p/), and is created when missing. Files that exist are left alone unless\n"
+      "--force is given; a file is either written whole or not at all. A pack cut short gives the\n"
+      "entries before the cut, names the cut, and exits with 1.\n",
+      {kOutputFolderOption, kForceOption, kQuietOption},
+      1,
+      kManyOperands,
+      Run,
+  };
+  return command;
+}
+
+}  // namespace kvr

@@ -1,0 +1,51 @@
+#include "core/command.h"
+
+#include <cstdio>
+
+#include "core/jobs.h"
+
+namespace kvr {
+
+const OptionSpec kOutputFolderOption = {"output", 'o', "DIR", "write into DIR"};
+const OptionSpec kForceOption = {"force", 'f', nullptr, "replace output files that exist"};
+const OptionSpec kQuietOption = {"quiet", 'q', nullptr, "no progress bar and no summary"};
+const OptionSpec kJobsOption = {"jobs", 'j', "N", "work on N entries at once (default: one per processor)"};
+const OptionSpec kJsonOption = {"json", 0, nullptr, "print JSON, one object a line, for scripts"};
+
+const Plugins* Invocation::plugins() {
+  if (plugins_ != nullptr) return plugins_.get();
+  if (loadFailed_) return nullptr;
+  std::unique_ptr<Plugins> loaded(new Plugins);
+  std::string error;
+  if (!loaded->Load(ProgramFolder(), &error)) {
+    PrintError(error);
+    loadFailed_ = true;
+    return nullptr;
+  }
+  plugins_ = std::move(loaded);
+  return plugins_.get();
+}
+
+int CommandUsageError(const Command& command, const std::string& message) {
+  std::fprintf(stderr, "kvr %s: %s\nTry 'kvr %s --help'.\n", command.name, message.c_str(), command.name);
+  return 2;
+}
+
+int Invocation::UsageError(const std::string& message) const { return CommandUsageError(command_, message); }
+
+bool JobsOption(const Invocation& invocation, unsigned* jobs) {
+  const std::string text = invocation.args().Value("jobs", "");
+  if (text.empty()) {
+    *jobs = ProcessorCount();
+    return true;
+  }
+  long value = 0;
+  if (!ParseNumber(text, 1, 1024, &value)) {
+    invocation.UsageError("--jobs takes a number from 1 to 1024, not '" + text + "'");
+    return false;
+  }
+  *jobs = static_cast<unsigned>(value);
+  return true;
+}
+
+}  // namespace kvr

@@ -1,0 +1,22 @@
+// Reading a few bytes of an input file the tool itself looks at: the head that IsSupported is
+// shown, as a viewer shows it, and the first header bytes of a picture, to name its variant.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/status.h"
+
+namespace kvr {
+
+using Bytes = std::vector<uint8_t>;
+
+// Up to `count` bytes of `path` from `position` on (fewer at the end of the file), and the file's
+// size. Fails when the file cannot be opened or read, or is a folder.
+Status ReadBytesAt(const std::string& path, uint64_t position, size_t count, Bytes* bytes, uint64_t* fileSize);
+
+// The size of the file `path`; fails when it cannot be had or `path` is a folder.
+Status SizeOfFile(const std::string& path, uint64_t* fileSize);
+
+}  // namespace kvr

@@ -1,0 +1,33 @@
+// PNG files through libpng: indexed (bit depth 4 or 8, with a palette) or RGB (8 bits a channel).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "core/status.h"
+
+namespace kvr {
+
+struct PngColour {
+  uint8_t red, green, blue;
+};
+
+struct PngPicture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  // Indexed: 4 or 8 bits an index, the left pixel of a byte in its high bits; else RGB, 8 bits a
+  // channel, in the order red, green, blue, or blue, green, red when `bgr`.
+  bool indexed = false;
+  int bitDepth = 8;
+  bool bgr = false;
+  std::vector<PngColour> palette;  // indexed only: 1 to 256 colours
+  // One pointer a row, top row first, each row at least as long as the width needs.
+  std::vector<const uint8_t*> rows;
+};
+
+// Writes `picture` to `stream` with libpng's default compression and filters. On failure the
+// message is libpng's.
+Status WritePng(FILE* stream, const PngPicture& picture);
+
+}  // namespace kvr

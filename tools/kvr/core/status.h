@@ -1,0 +1,36 @@
+// The outcome of one step of the tool: it worked, or here are the words that tell the user why not.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace kvr {
+
+class Status {
+ public:
+  static Status Ok() { return Status(); }
+  static Status Fail(std::string message) {
+    Status status;
+    status.failed_ = true;
+    status.message_ = std::move(message);
+    return status;
+  }
+  bool ok() const { return !failed_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  bool failed_ = false;
+  std::string message_;
+};
+
+// A plug-in's result code in words: 3 "not a KVR image", 6 "file error", ...
+std::string ResultWords(int32_t rc);
+
+// Ok for the result 0, else the failure in words.
+Status FromResult(int32_t rc);
+
+// A failed system call: "`what`: strerror(error)".
+Status FromErrno(const std::string& what, int error);
+
+}  // namespace kvr

@@ -1,0 +1,114 @@
+// kvr: KVR pictures and packs on the command line, through the plug-ins' native libraries.
+// The dispatcher: finds the command in the table, parses its options, answers --help and
+// --version, and runs it.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/command.h"
+
+namespace {
+
+using kvr::Command;
+
+const char kVersion[] = "1.0";
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command* command : kvr::CommandTable()) {
+    if (name == command->name) return command;
+  }
+  return nullptr;
+}
+
+void PrintOverview(FILE* out) {
+  std::fprintf(out,
+               "Usage: kvr COMMAND [OPTION...] [ARGUMENT...]\n"
+               "\n"
+               "Inspects, extracts and converts KVR pictures and packs through the two plug-ins,\n"
+               "libtobek.so (packs) and libmeran.so (pictures), loaded from the folder of this program.\n"
+               "\n"
+               "Commands:\n");
+  for (const Command* command : kvr::CommandTable()) {
+    const std::string synopsis = std::string(command->name) + " " + command->operands;
+    std::fprintf(out, "  %-30s %s\n", synopsis.c_str(), command->summary);
+  }
+  std::fprintf(out,
+               "\n"
+               "Options:\n"
+               "  -h, --help     show this help; 'kvr COMMAND --help' shows a command's\n"
+               "  --version      show the version and the plug-ins' own descriptions\n"
+               "\n"
+               "Exit status: 0 when everything worked, 1 when some input failed (the others are\n"
+               "still done), 2 for a usage error.\n");
+}
+
+void PrintCommandHelp(const Command& command) {
+  std::printf("Usage: kvr %s %s [OPTION...]\n\n%s\nOptions:\n", command.name, command.operands, command.description);
+  std::vector<kvr::OptionSpec> options = command.options;
+  options.push_back({"help", 'h', nullptr, "show this help"});
+  for (const kvr::OptionSpec& option : options) {
+    std::string left = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
+    left += std::string("--") + option.longName;
+    if (option.valueName != nullptr) left += std::string(" ") + option.valueName;
+    std::printf("  %-22s %s\n", left.c_str(), option.help);
+  }
+}
+
+int PrintVersion() {
+  std::printf("kvr %s\n", kVersion);
+  kvr::Plugins plugins;
+  std::string error;
+  if (!plugins.Load(kvr::ProgramFolder(), &error)) {
+    kvr::PrintError(error);
+    return 1;
+  }
+  std::printf("image plug-in:   %s (%s)\n", plugins.meran.Info(1).c_str(), plugins.meran.path.c_str());
+  std::printf("archive plug-in: %s (%s)\n", plugins.tobek.Info(1).c_str(), plugins.tobek.path.c_str());
+  return 0;
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "kvr: %s\nTry 'kvr --help'.\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintOverview(stderr);
+    return 2;
+  }
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h") {
+    PrintOverview(stdout);
+    return 0;
+  }
+  if (first == "--version") return PrintVersion();
+  const Command* command = FindCommand(first);
+  if (command == nullptr) {
+    if (!first.empty() && first[0] == '-') return UsageError("unknown option '" + first + "'");
+    return UsageError("unknown command '" + first + "'");
+  }
+
+  std::vector<kvr::OptionSpec> options = command->options;
+  options.push_back({"help", 'h', nullptr, "show this help"});
+  kvr::ParsedArgs args;
+  std::string error;
+  if (!kvr::ParseArguments(options, std::vector<std::string>(argv + 2, argv + argc), &args, &error)) {
+    return kvr::CommandUsageError(*command, error);
+  }
+  if (args.Has("help")) {
+    PrintCommandHelp(*command);
+    return 0;
+  }
+  if (args.operands.size() < command->leastOperands) {
+    return kvr::CommandUsageError(*command, std::string("missing operand: ") + command->operands);
+  }
+  if (args.operands.size() > command->mostOperands) {
+    return kvr::CommandUsageError(*command, "unexpected operand '" + args.operands[command->mostOperands] + "'");
+  }
+  kvr::Invocation invocation(*command, std::move(args));
+  return command->run(invocation);
+}
