@@ -25,7 +25,11 @@ struct PlantedFault {
   FaultKind kind;
 };
 
+// A thread records its calls only from its first PortableResetCalls on: the tests ask for the
+// record, while a host of the shipped libraries never does, and a long-lived host must not
+// collect one entry per call without end.
 struct CallRecord {
+  bool recording = false;
   std::vector<PlatformOp> ops;
   uint32_t perOp[kPlatformOpCount] = {};
   std::vector<PlantedFault> faults;
@@ -39,6 +43,7 @@ enum class Outcome { Normal, Fail, Short };
 
 Outcome Enter(PlatformOp op) {
   CallRecord& record = tRecord;
+  if (!record.recording) return Outcome::Normal;
   const uint32_t index = static_cast<uint32_t>(record.ops.size());
   const uint32_t nth = record.perOp[static_cast<int>(op)]++;
   record.ops.push_back(op);
@@ -140,6 +145,7 @@ bool CanComeUpShort(PlatformOp op) { return op == PlatformOp::Read || op == Plat
 
 void PortableResetCalls() {
   CallRecord& record = tRecord;
+  record.recording = true;
   record.ops.clear();
   std::memset(record.perOp, 0, sizeof record.perOp);
   record.faults.clear();

@@ -40,7 +40,8 @@ enum class FaultKind : uint8_t {
   Short,  // a read or write succeeds but moves one byte fewer than asked
 };
 
-// Forgets this thread's record of calls and its planted faults.
+// Forgets this thread's record of calls and its planted faults, and records this thread's calls
+// from now on; a thread that never asks records nothing and plants nothing.
 void PortableResetCalls();
 
 // Calls made on this thread since the last reset, and which operation call `index` was.

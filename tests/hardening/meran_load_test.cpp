@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_blocks.h"
@@ -101,6 +102,28 @@ TEST(MeranLoad, TenThousandDecodesLeaveNothingBehind) {
   EXPECT_EQ(PortableOpenFiles(), 0);
   EXPECT_EQ(PortableLiveLocalBlocks(), 0);
   EXPECT_EQ(PortableLiveFixedBlocks(), 0);
+}
+
+// The shipped libraries carry the same platform layer: a host's thread, which never asks for the
+// record of calls, must not collect one, however many calls it makes.
+TEST(Soak, AThreadThatNeverAsksRecordsNoCalls) {
+  const Bytes image = fixtures::MakeImage(fixtures::Variant::ShortPP, 8, 8);
+  uint32_t recorded = 1;
+  std::thread host([&] {
+    for (int i = 0; i < 1000; ++i) {
+      HLOCAL info = nullptr, bits = nullptr;
+      if (GetPicture(reinterpret_cast<const char*>(image.data()), static_cast<int32_t>(image.size()), 1, &info,
+                     &bits, nullptr, 0) != 0) {
+        return;
+      }
+      PlatformHostFree(info);
+      PlatformHostFree(bits);
+    }
+    recorded = PortableCallCount();
+  });
+  host.join();
+  EXPECT_EQ(recorded, 0u) << "calls recorded on a thread that never asked";
+  EXPECT_EQ(PortableLiveLocalBlocks(), 0);
 }
 
 }  // namespace

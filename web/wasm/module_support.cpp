@@ -45,6 +45,3 @@ extern "C" int32_t KvrRecordLayout(const char* name) {
   return -1;
 }
 
-// The portable layer records every platform call for tests; the page has no use for the record
-// and forgets it after each export it calls, so a long session does not grow it without end.
-extern "C" void KvrForgetCalls() { PortableResetCalls(); }

@@ -35,7 +35,6 @@ class PluginModule {
     } finally {
       for (const address of taken) this.module._free(address);
       this.alloc = null;
-      this.module._KvrForgetCalls();
     }
   }
 
