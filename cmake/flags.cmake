@@ -7,7 +7,10 @@ add_compile_options(${KVR_WARNINGS})
 
 if(WIN32)
   # The DLLs carry no C++ runtime of their own beyond what is linked in statically.
-  set(KVR_DLL_COMPILE_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics)
+  set(KVR_DLL_COMPILE_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    list(APPEND KVR_DLL_COMPILE_OPTIONS -march=i586 -mtune=generic -mincoming-stack-boundary=2)
+  endif()
   set(KVR_DLL_LINK_OPTIONS -static-libgcc -static-libstdc++ -Wl,--enable-stdcall-fixup -s)
 else()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
@@ -49,6 +52,9 @@ function(kvr_plugin name module logic def)
     add_library(${name}_dll SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/dll_main_win32.cpp ${def})
     target_compile_options(${name}_dll PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
     target_link_options(${name}_dll PRIVATE ${KVR_DLL_LINK_OPTIONS})
+    # The link map names the object and function of every piece of code in the stripped DLL, for
+    # scripts/check_dll_code.sh; it stays in the build tree.
+    target_link_options(${name}_dll PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/link-maps/${name}_dll.map)
     target_link_libraries(${name}_dll PRIVATE ${logic} kvr_platform)
     set_target_properties(${name}_dll PROPERTIES PREFIX "" OUTPUT_NAME "${module}" SUFFIX ".SPI")
     kvr_deliver(${name}_dll)

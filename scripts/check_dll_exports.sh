@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Each DLL: machine i386, the five exports at ordinals 1-5 with undecorated names, the module
-# name, and imports from system DLLs only.
+# name, and imports from system DLLs only; then the code check of scripts/check_dll_code.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 objdump=i686-w64-mingw32-objdump
@@ -38,4 +38,6 @@ check MERAN.SPI MERAN.SPI GetPluginInfo IsSupported GetPictureInfo GetPicture Ge
 if [ -f archive/tobek_exports.cpp ]; then
   check TOBEK.SPI TOBEK.SPI GetPluginInfo IsSupported GetArchiveInfo GetFileInfo GetFile
 fi
+# And the code inside them: no cmov in ours, VEX only in the AVX2 row functions.
+scripts/check_dll_code.sh || status=1
 exit $status
