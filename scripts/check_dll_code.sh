@@ -154,8 +154,14 @@ check() {
         esac ;;
     esac
   done <<<"$findings"
-  [ "$failures" = 0 ] || status=1
-  echo "$dll: $machine; VEX only in the AVX2 row functions ($allowed instructions); cmov: none in our code, $notes in the static runtime; $failures faults (map $map)"
+  if [ "$failures" != 0 ]; then
+    echo "$dll: $failures instructions that some x86 a viewer runs on lacks (map $map)"
+    status=1
+    return
+  fi
+  local cmov_summary=""
+  [ "$machine" = i386 ] && cmov_summary="; no cmov in our code, $notes in the static runtime"
+  echo "$dll: $machine; VEX only in the AVX2 row functions ($allowed instructions)$cmov_summary (map $map)"
 }
 
 dlls=$(find dist -type f \( -iname '*.spi' -o -iname '*.sph' \) 2>/dev/null | sort)
