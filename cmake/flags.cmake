@@ -54,6 +54,7 @@ function(kvr_plugin name module logic def)
     target_link_options(${name}_dll PRIVATE ${KVR_DLL_LINK_OPTIONS})
     # The link map names the object and function of every piece of code in the stripped DLL, for
     # scripts/check_dll_code.sh; it stays in the build tree.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/link-maps)
     target_link_options(${name}_dll PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/link-maps/${name}_dll.map)
     target_link_libraries(${name}_dll PRIVATE ${logic} kvr_platform)
     set_target_properties(${name}_dll PROPERTIES PREFIX "" OUTPUT_NAME "${module}" SUFFIX ".SPI")

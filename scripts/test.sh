@@ -30,7 +30,7 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -
 
 stage "the DLLs under Wine"
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-      -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=ON
+      -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=ON -DKVR_BENCH=ON
 cmake --build build/win32 -j "$jobs"
 scripts/check_dll_exports.sh
 ctest --test-dir build/win32 --output-on-failure

@@ -81,6 +81,14 @@ int RunAllCases(const Context& context) {
   return failedCases == 0 ? 0 : 1;
 }
 
+std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
 Plugin LoadPlugin(const std::string& path, const char* const (&names)[5]) {
   Plugin plugin;
   plugin.module = LoadLibraryA(path.c_str());

@@ -83,6 +83,9 @@ int32_t Invoke(FARPROC function, const char* what, Args... args) {
   return static_cast<int32_t>(result);
 }
 
+// A path as the build gives it, in Unix form, as a Windows path: Wine maps the Unix root to Z:.
+std::string WindowsPath(std::string path);
+
 // A loaded plug-in and its five exports, found by name (and checked against the ordinals).
 struct Plugin {
   HMODULE module = nullptr;
