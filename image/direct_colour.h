@@ -13,12 +13,12 @@ typedef void (*DirectRowFunction)(const uint8_t* in, uint8_t* out, uint32_t widt
 // Pictures whose bitmap is at least this large (from about 1672 × 1672) are written with
 // streaming stores, which go to memory without first reading each line into the caches; smaller
 // ones with ordinary stores, so that a bitmap that fits a last-level cache is still there when
-// the host reads it. Chosen by bench/meran_bench.cpp's direct_rows benchmarks (streaming time /
-// ordinary time, bottom-up rows into a new zero-filled block): into a block just zero-filled by
-// the heap, and so in the caches, streaming costs 1.03-1.8x below 9.4 MiB and wins at 12 MiB
-// (0.62-0.87x); into a block in no cache, as 32-bit Windows hands out large blocks, it wins from
-// 0.75 MiB (0.68-0.99x) to 12 MiB (0.48-0.77x). From 8 MiB it wins in the one state and loses
-// little in the other.
+// the host reads it. Chosen with bench/meran_bench.cpp's direct_rows benchmarks (streaming time /
+// ordinary time, bottom-up rows into a new zero-filled block, medians of three runs): into a
+// block just zero-filled by the heap, and so in the caches, streaming costs 1.18-1.36x from 0.19
+// to 6 MiB and is about even at 9 and 12 MiB (0.77x, 1.09x); into a block in no cache, as 32-bit
+// Windows hands out large blocks, it wins from 0.75 MiB (0.76-0.88x) and most at 9 and 12 MiB
+// (0.78x, 0.68x). From 8 MiB it wins in the one state and costs little in the other.
 constexpr size_t kStreamingOutputBytes = size_t{8} << 20;
 
 // The row function for one picture, and whether it streams: then FinishStreamingRows must follow
