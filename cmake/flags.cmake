@@ -41,6 +41,24 @@ function(kvr_deliver target)
   endif()
 endfunction()
 
+# Has the link of a DLL write its map, which names the object and function of every piece of
+# code in the stripped DLL, for scripts/check_dll_code.sh. The map of <path> (relative to the
+# source tree, dist/MERAN.SPI say) is build/link-maps/<path>.map, so that a DLL's map is that of
+# its latest link, whichever build tree made it.
+function(kvr_link_map target)
+  get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT folder)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  get_target_property(base ${target} OUTPUT_NAME)
+  get_target_property(suffix ${target} SUFFIX)
+  file(RELATIVE_PATH dll ${CMAKE_SOURCE_DIR} ${folder}/${base}${suffix})
+  set(map ${CMAKE_SOURCE_DIR}/build/link-maps/${dll}.map)
+  get_filename_component(mapFolder ${map} DIRECTORY)
+  file(MAKE_DIRECTORY ${mapFolder})
+  target_link_options(${target} PRIVATE -Wl,-Map=${map})
+endfunction()
+
 # The targets of one plug-in, from its pure logic library `logic` and the sources of its exports:
 #   Windows: <name>_dll, the DLL <MODULE>.SPI with the export definition `def`;
 #   natively: <name>_exports, a static library the tests link whole, and <name>_so, the shared
@@ -52,13 +70,10 @@ function(kvr_plugin name module logic def)
     add_library(${name}_dll SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/dll_main_win32.cpp ${def})
     target_compile_options(${name}_dll PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
     target_link_options(${name}_dll PRIVATE ${KVR_DLL_LINK_OPTIONS})
-    # The link map names the object and function of every piece of code in the stripped DLL, for
-    # scripts/check_dll_code.sh; it stays in the build tree.
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/link-maps)
-    target_link_options(${name}_dll PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/link-maps/${name}_dll.map)
     target_link_libraries(${name}_dll PRIVATE ${logic} kvr_platform)
     set_target_properties(${name}_dll PROPERTIES PREFIX "" OUTPUT_NAME "${module}" SUFFIX ".SPI")
     kvr_deliver(${name}_dll)
+    kvr_link_map(${name}_dll)
   else()
     add_library(${name}_exports STATIC ${sources})
     target_link_libraries(${name}_exports PUBLIC ${logic} kvr_platform)

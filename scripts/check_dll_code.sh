@@ -4,9 +4,9 @@
 #     the static runtime brings is listed by function but allowed;
 #   - no VEX- or EVEX-encoded instruction anywhere but in the AVX2 row functions, which run only
 #     where the processor and the system have AVX2.
-# The DLLs are stripped, so each one's link map (the link writes it into its build tree's
-# link-maps/ folder) tells which object and function every address belongs to. A map is taken
-# for a DLL only if it names the DLL as its output and puts every export where the DLL has it.
+# The DLLs are stripped, so each one's link map (the link of dist/<path> writes it to
+# build/link-maps/dist/<path>.map) tells which object and function every address belongs to. A
+# map is taken only if it names the DLL as its output and puts every export where the DLL has it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
@@ -52,18 +52,17 @@ map_exports() {
     $1 ~ /^0x[0-9a-f]+$/ && NF == 2 && ($2 in want) { printf "%.0f %s\n", hex($1), $2 }' <(echo "$2") "$1" | sort -u
 }
 
-# The map written by the link of `dll`, or nothing.
+# The map of the latest link of `dll` (see kvr_link_map in cmake/flags.cmake), or nothing when
+# there is none or it does not describe this DLL: it names another output, or puts an export
+# elsewhere.
 find_map() {
-  local dll=$1 objdump=$2 exports format map
+  local dll=$1 objdump=$2 map=build/link-maps/$1.map exports format
+  [ -f "$map" ] || return 0
   exports=$(dll_exports "$objdump" "$dll")
   format=$("$objdump" -f "$dll" | grep -o 'pei-[a-z0-9-]*' | head -1)
-  for map in build/*/link-maps/*.map; do
-    [ -f "$map" ] || continue
-    grep -qxF "OUTPUT($root/$dll $format)" "$map" || continue
-    [ "$(map_exports "$map" "$exports")" = "$exports" ] || continue
-    echo "$map"
-    return
-  done
+  grep -qxF "OUTPUT($root/$dll $format)" "$map" || return 0
+  [ "$(map_exports "$map" "$exports")" = "$exports" ] || return 0
+  echo "$map"
 }
 
 # Reads the map (first file), then the disassembly, and prints one line per finding:
@@ -134,7 +133,7 @@ check() {
   esac
   map=$(find_map "$dll" "$objdump")
   if [ -z "$map" ]; then
-    echo "$dll: no link map in build/*/link-maps/ describes it; rebuild it"
+    echo "$dll: build/link-maps/$dll.map is missing or describes another link; rebuild the DLL"
     status=1
     return
   fi
