@@ -3,7 +3,9 @@
 #   - no cmov in our own code of a 32-bit DLL (Pentium-class processors have none); cmov that
 #     the static runtime brings is listed by function but allowed;
 #   - no VEX- or EVEX-encoded instruction anywhere but in the AVX2 row functions, which run only
-#     where the processor and the system have AVX2.
+#     where the processor and the system have AVX2;
+#   - in a 32-bit DLL, every function of ours that keeps a vector register on the stack aligns its
+#     frame in its prologue (the caller guarantees 4 bytes only).
 # The DLLs are stripped, so each one's link map (the link of dist/<path> writes it to
 # build/link-maps/dist/<path>.map) tells which object and function every address belongs to. A
 # map is taken only if it names the DLL as its output and puts every export where the DLL has it.
@@ -100,27 +102,44 @@ classify='
     for (k = 1; k <= n; k++) if (index(fn, "_Z" length(names[k]) names[k]) == 1) return 1
     return 0
   }
+  function owner(at,   i) {
+    for (i = 1; i <= ranges; i++) if (at >= low[i] && at < high[i]) return i
+    return 0
+  }
+  function nameOf(r, at,   j, best, fn) {
+    if (fn_[r] != "") return fn_[r]
+    best = -1; fn = "a static function before its first symbol"
+    for (j = 1; j <= symbols; j++) {
+      if (symbolAt[j] <= at && symbolAt[j] >= low[r] && symbolAt[j] > best) { best = symbolAt[j]; fn = symbolName[j] }
+    }
+    return fn
+  }
   split($0, part, "\t") >= 3 && part[1] ~ /^ *[0-9a-f]+:$/ {
     address = part[1]; gsub(/[ :]/, "", address)
     split(part[2], bytes, " "); first = 1
     while (bytes[first] ~ /^(26|2e|36|3e|64|65|67)$/) ++first
     mnemonic = part[3]; sub(/ .*/, "", mnemonic)
+    operands = part[3]; sub(/^[^ ]+ */, "", operands)
     vex = mnemonic ~ /^v/ && bytes[first] ~ /^(c4|c5|62|8f)$/
     cmov = machine == "i386" && mnemonic ~ /^cmov/
-    if (!vex && !cmov) next
-    at = hex(address); r = 0
-    for (i = 1; i <= ranges; i++) if (at >= low[i] && at < high[i]) { r = i; break }
+    # A vector register against a stack slot, and a prologue that aligns the stack pointer.
+    stackVector = machine == "i386" && operands ~ /%[xy]mm/ && operands ~ /\(%e[bs]p/
+    realign = machine == "i386" && mnemonic == "and" && operands ~ /^\$0xf+[0-9a-f]0,%esp$/
+    if (!vex && !cmov && !stackVector && !realign) next
+    at = hex(address); r = owner(at)
     if (r == 0) { print "fail", mnemonic, address, "?", "code-outside-every-input-section"; next }
-    fn = fn_[r]
-    if (fn == "") {
-      best = -1; fn = "a static function before its first symbol"
-      for (j = 1; j <= symbols; j++) {
-        if (symbolAt[j] <= at && symbolAt[j] >= low[r] && symbolAt[j] > best) { best = symbolAt[j]; fn = symbolName[j] }
-      }
+    if (realign) realigned[r] = 1
+    if (stackVector && !(r in stackUse)) { stackUse[r] = address; stackAt[r] = at }
+    if (vex) print (ours[r] && allowedName(nameOf(r, at)) ? "allowed" : "fail"), mnemonic, address, from[r], nameOf(r, at)
+    if (cmov) print (ours[r] ? "fail" : "note"), mnemonic, address, from[r], nameOf(r, at)
+  }
+  # The 32-bit calling convention guarantees only 4-byte stack alignment: a function of ours that
+  # keeps vectors on the stack must align its frame itself.
+  END {
+    for (r in stackUse) {
+      if (!ours[r]) continue
+      print ((r in realigned) ? "aligned" : "fail"), "stack", stackUse[r], from[r], nameOf(r, stackAt[r])
     }
-    if (vex) verdict = ours[r] && allowedName(fn) ? "allowed" : "fail"
-    else verdict = ours[r] ? "fail" : "note"
-    print verdict, mnemonic, address, from[r], fn
   }'
 
 check() {
@@ -137,29 +156,31 @@ check() {
     status=1
     return
   fi
-  local findings allowed=0 notes=0 failures=0 verdict mnemonic address object fn
+  local findings allowed=0 notes=0 aligned=0 failures=0 verdict mnemonic address object fn
   findings=$("$objdump" -d -w "$dll" |
              awk -v machine="$machine" -v root="$root" -v allowed="$vex_functions" "$awk_hex$classify" "$map" - |
              c++filt)
   while read -r verdict mnemonic address object fn; do
     case "$verdict" in
       allowed) allowed=$((allowed + 1)) ;;
+      aligned) aligned=$((aligned + 1)) ;;
       note) notes=$((notes + 1)); echo "$dll: note: $mnemonic at $address in the static runtime, $fn (${object##*/})" ;;
       fail)
         failures=$((failures + 1))
         case "$mnemonic" in
           cmov*) echo "$dll: $mnemonic at $address in our own $fn ($object)" ;;
+          stack) echo "$dll: $fn ($object) keeps a vector on the stack (at $address) in a frame it does not align" ;;
           *) echo "$dll: VEX instruction $mnemonic at $address in $fn ($object), outside the AVX2 row functions" ;;
         esac ;;
     esac
   done <<<"$findings"
   if [ "$failures" != 0 ]; then
-    echo "$dll: $failures instructions that some x86 a viewer runs on lacks (map $map)"
+    echo "$dll: $failures faults (map $map)"
     status=1
     return
   fi
   local cmov_summary=""
-  [ "$machine" = i386 ] && cmov_summary="; no cmov in our code, $notes in the static runtime"
+  [ "$machine" = i386 ] && cmov_summary="; no cmov in our code, $notes in the static runtime; $aligned functions keep vectors on the stack, each in a frame it aligns"
   echo "$dll: $machine; VEX only in the AVX2 row functions ($allowed instructions)$cmov_summary (map $map)"
 }
 
