@@ -68,7 +68,9 @@ find_map() {
 }
 
 # Reads the map (first file), then the disassembly, and prints one line per finding:
-#   fail|note|allowed <mnemonic> <address> <object> <function>
+#   <verdict> <mnemonic> <address> <object> <function>
+# where the verdict is fail, note (cmov in the runtime), allowed (VEX in an AVX2 row function) or
+# aligned, and the mnemonic "stack" stands for a function keeping vectors on the stack.
 # The map's .text is cut into input sections, each from one object: ours when the object was
 # built in this tree (a relative path, or one under the repository). The function is the
 # section's name where each function has a section of its own (.text$<mangled name>), else the
@@ -150,6 +152,7 @@ check() {
     x86-64) objdump=x86_64-w64-mingw32-objdump ;;
     *) echo "$dll: not an x86 PE image ($machine)"; status=1; return ;;
   esac
+  command -v "$objdump" >/dev/null || { echo "$dll: $objdump is not installed"; status=1; return; }
   map=$(find_map "$dll" "$objdump")
   if [ -z "$map" ]; then
     echo "$dll: build/link-maps/$dll.map is missing or describes another link; rebuild the DLL"
@@ -179,9 +182,9 @@ check() {
     status=1
     return
   fi
-  local cmov_summary=""
-  [ "$machine" = i386 ] && cmov_summary="; no cmov in our code, $notes in the static runtime; $aligned functions keep vectors on the stack, each in a frame it aligns"
-  echo "$dll: $machine; VEX only in the AVX2 row functions ($allowed instructions)$cmov_summary (map $map)"
+  local only32=""
+  [ "$machine" = i386 ] && only32="; no cmov in our code, $notes in the static runtime; $aligned functions keep vectors on the stack, each in a frame it aligns"
+  echo "$dll: $machine; VEX only in the AVX2 row functions ($allowed instructions)$only32 (map $map)"
 }
 
 dlls=$(find dist -type f \( -iname '*.spi' -o -iname '*.sph' \) 2>/dev/null | sort)
