@@ -268,50 +268,62 @@ __attribute__((target("avx2"))) void ExpandDirectRowWide(const uint8_t* in, uint
 }
 
 // ---- streaming stores ----
-// Each path's streaming row: ordinary stores of the same path up to the first cache line
-// boundary, then sixteen pixels (three aligned 16-byte streaming stores) a step over whole lines,
-// then ordinary stores for the rest.
 
-__attribute__((target("sse2"))) void ExpandDirectRowVectorStreaming(const uint8_t* in, uint8_t* out, uint32_t width) {
-  const StreamingSpan span = StreamingSpanOf(out, width);
-  if (span.begin == span.end) return ExpandDirectRowVector(in, out, width);  // no whole line to stream
-  ExpandDirectRowVector(in, out, span.begin);
-  uint32_t x = span.begin;
-  for (; x < span.end; x += 16) {
+namespace {
+
+// A path's streaming loop over `pixels` pixels, a multiple of 64, into whole cache lines at a
+// 64-byte aligned `out`: sixteen pixels, three aligned 16-byte streaming stores, a step.
+typedef void (*StreamingLoop)(const uint8_t* in, uint8_t* out, uint32_t pixels);
+
+__attribute__((target("sse2"))) void StreamVectorLines(const uint8_t* in, uint8_t* out, uint32_t pixels) {
+  for (uint32_t x = 0; x < pixels; x += 16) {
     __m128i first16, first8, second16, second8;
     VectorPieces(in + 2 * x, &first16, &first8);
     VectorPieces(in + 2 * x + 16, &second16, &second8);
     StreamSixteen(out + 3 * x, first16, first8, second16, second8);
   }
-  ExpandDirectRowVector(in + 2 * x, out + 3 * x, width - x);
 }
 
-__attribute__((target("ssse3"))) void ExpandDirectRowShuffleStreaming(const uint8_t* in, uint8_t* out, uint32_t width) {
-  const StreamingSpan span = StreamingSpanOf(out, width);
-  if (span.begin == span.end) return ExpandDirectRowShuffle(in, out, width);  // no whole line to stream
-  ExpandDirectRowShuffle(in, out, span.begin);
-  uint32_t x = span.begin;
-  for (; x < span.end; x += 16) {
+__attribute__((target("ssse3"))) void StreamShuffleLines(const uint8_t* in, uint8_t* out, uint32_t pixels) {
+  for (uint32_t x = 0; x < pixels; x += 16) {
     __m128i first16, first8, second16, second8;
     ShuffleEight(in + 2 * x, &first16, &first8);
     ShuffleEight(in + 2 * x + 16, &second16, &second8);
     StreamSixteen(out + 3 * x, first16, first8, second16, second8);
   }
-  ExpandDirectRowShuffle(in + 2 * x, out + 3 * x, width - x);
 }
 
-__attribute__((target("avx2"))) void ExpandDirectRowWideStreaming(const uint8_t* in, uint8_t* out, uint32_t width) {
-  const StreamingSpan span = StreamingSpanOf(out, width);
-  if (span.begin == span.end) return ExpandDirectRowWide(in, out, width);  // no whole line to stream
-  ExpandDirectRowWide(in, out, span.begin);
-  uint32_t x = span.begin;
-  for (; x < span.end; x += 16) {
+__attribute__((target("avx2"))) void StreamWideLines(const uint8_t* in, uint8_t* out, uint32_t pixels) {
+  for (uint32_t x = 0; x < pixels; x += 16) {
     __m256i piece0, piece1;
     WideSixteen(in + 2 * x, &piece0, &piece1);
     StreamSixteen(out + 3 * x, _mm256_castsi256_si128(piece0), _mm256_castsi256_si128(piece1),
                   _mm256_extracti128_si256(piece0, 1), _mm256_extracti128_si256(piece1, 1));
   }
-  ExpandDirectRowWide(in + 2 * x, out + 3 * x, width - x);
+}
+
+// A streaming row: the path's ordinary row function up to the first cache line boundary, its
+// streaming loop over the whole lines, and the ordinary function again for the rest.
+void StreamRow(const uint8_t* in, uint8_t* out, uint32_t width, DirectRowFunction ordinary, StreamingLoop loop) {
+  const StreamingSpan span = StreamingSpanOf(out, width);
+  if (span.begin == span.end) return ordinary(in, out, width);  // no whole line to stream
+  ordinary(in, out, span.begin);
+  loop(in + 2 * span.begin, out + 3 * span.begin, span.end - span.begin);
+  ordinary(in + 2 * span.end, out + 3 * span.end, width - span.end);
+}
+
+}  // namespace
+
+void ExpandDirectRowVectorStreaming(const uint8_t* in, uint8_t* out, uint32_t width) {
+  StreamRow(in, out, width, ExpandDirectRowVector, StreamVectorLines);
+}
+
+void ExpandDirectRowShuffleStreaming(const uint8_t* in, uint8_t* out, uint32_t width) {
+  StreamRow(in, out, width, ExpandDirectRowShuffle, StreamShuffleLines);
+}
+
+void ExpandDirectRowWideStreaming(const uint8_t* in, uint8_t* out, uint32_t width) {
+  StreamRow(in, out, width, ExpandDirectRowWide, StreamWideLines);
 }
 
 __attribute__((target("sse2"))) void FinishStreamingRows() { _mm_sfence(); }

@@ -13,8 +13,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
 
-# The functions that may hold VEX code: the AVX2 row functions of image/direct_colour.cpp.
-vex_functions="ExpandDirectRowWide ExpandDirectRowWideStreaming"
+# The functions that may hold VEX code: the AVX2 row functions of image/direct_colour.cpp, the
+# ordinary one and the streaming loop (in an anonymous namespace).
+vex_functions="ExpandDirectRowWide StreamWideLines"
 
 status=0
 
@@ -99,9 +100,13 @@ classify='
     ours[ranges] = object !~ /^\// || index(object, root "/") == 1
     fn = section; sub(/^\.text\$?/, "", fn); fn_[ranges] = fn
   }
-  function allowedName(fn,   k, n, names) {
+  # Whether a mangled name is one of the allowed functions, global or in an anonymous namespace.
+  function allowedName(fn,   k, n, names, encoded) {
     n = split(allowed, names, " ")
-    for (k = 1; k <= n; k++) if (index(fn, "_Z" length(names[k]) names[k]) == 1) return 1
+    for (k = 1; k <= n; k++) {
+      encoded = length(names[k]) names[k]
+      if (index(fn, "_Z" encoded) == 1 || index(fn, "_ZN12_GLOBAL__N_1" encoded "E") == 1) return 1
+    }
     return 0
   }
   function owner(at,   i) {
