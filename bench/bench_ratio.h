@@ -1,6 +1,7 @@
 // Runs the registered benchmarks and then prints each one's time as a ratio of its baseline,
 // both measured in this run. A benchmark names its baseline with a counter "baseline_id" that
-// matches the "id" counter of the baseline benchmark.
+// matches the "id" counter of the baseline benchmark. Where both also have an "items" counter
+// (the entries a listing lists, say), the ratio is of the time per item.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,12 +20,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
       // With repetitions, the median stands for the benchmark; without, the single run does.
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.error_occurred || !(median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))) continue;
-      const double seconds = run.GetAdjustedRealTime();
+      double seconds = run.GetAdjustedRealTime();
+      bool perItem = false;
+      auto items = run.counters.find("items");
+      if (items != run.counters.end() && items->second.value > 0) {
+        seconds /= items->second.value;
+        perItem = true;
+      }
       auto id = run.counters.find("id");
-      if (id != run.counters.end()) baselines_[static_cast<int>(id->second.value)] = seconds;
+      if (id != run.counters.end()) baselines_[static_cast<int>(id->second.value)] = {seconds, perItem};
       auto base = run.counters.find("baseline_id");
       if (base != run.counters.end()) {
-        measured_.push_back({run.benchmark_name(), static_cast<int>(base->second.value), seconds});
+        measured_.push_back({run.benchmark_name(), static_cast<int>(base->second.value), {seconds, perItem}});
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -34,20 +41,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\nRatios against the baselines measured in this run (time / baseline time):\n");
     for (const Measured& m : measured_) {
       auto base = baselines_.find(m.baseline);
-      if (base == baselines_.end()) continue;
+      if (base == baselines_.end() || base->second.perItem != m.time.perItem) continue;
       auto name = baselineNames.find(m.baseline);
-      std::printf("  %-48s %6.2fx  of %s\n", m.name.c_str(), m.seconds / base->second,
-                  name == baselineNames.end() ? "?" : name->second.c_str());
+      std::printf("  %-48s %6.2fx  of %s%s\n", m.name.c_str(), m.time.seconds / base->second.seconds,
+                  name == baselineNames.end() ? "?" : name->second.c_str(), m.time.perItem ? ", per item" : "");
     }
   }
 
  private:
+  struct Time {
+    double seconds;  // per run, or per item
+    bool perItem;
+  };
   struct Measured {
     std::string name;
     int baseline;
-    double seconds;
+    Time time;
   };
-  std::map<int, double> baselines_;
+  std::map<int, Time> baselines_;
   std::vector<Measured> measured_;
 };
 

@@ -1,7 +1,8 @@
-// Tobek's costs: listing packs of many small and of a few large images, counting the platform's
-// reads per entry (one window per image and one after the last: pixel data is never read), and
-// extracting a 2048 x 2048 entry into memory against a plain read of the same bytes, both timed
-// in the same run.
+// Tobek's costs: listing packs of 1,000 to 1,000,000 tiny images from memory and from a file,
+// per entry against the 10,000-image pack; listing packs of many small and of a few large images,
+// counting the platform's reads per entry (one window per image and one after the last: pixel
+// data is never read); and extracting a 2048 x 2048 entry into memory against a plain read of the
+// same bytes, both timed in the same run.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
-#include <benchmark/benchmark.h>
-
+#include "bench_ratio.h"
 #include "kvr_fixtures.h"
 #include "platform_portable.h"
 #include "tobek_exports.h"
@@ -160,10 +162,91 @@ void BM_GetFileToMemoryVsPlainRead(benchmark::State& state) {
   }
 }
 
+// A pack of `entries` 8-byte DC 1x1 pictures back to back, then the tail: the smallest entries a
+// pack can hold, so that a listing's cost is all per entry. Kept in memory and written to a file.
+struct TinyPack {
+  fixtures::Bytes bytes;
+  std::string path;
+  uint32_t entries;
+};
+
+TinyPack MakeTinyPack(uint32_t entries) {
+  const fixtures::Bytes picture = fixtures::MakeImage(fixtures::Variant::ShortDC, 1, 1, 3);
+  fixtures::PackBuilder pack;
+  for (uint32_t i = 0; i < entries; ++i) pack.Add(picture);
+  pack.Gap(kTail);
+  TinyPack tiny{pack.bytes(), fixtures::ScratchPath("bench-tiny-" + std::to_string(entries) + ".kvr"), entries};
+  fixtures::WriteFileBytes(tiny.path, tiny.bytes);
+  return tiny;
+}
+
+constexpr uint32_t kTinyBaselineEntries = 10000;  // per-entry times are compared with this size's
+
+// GetArchiveInfo on a tiny-entry pack from memory or from its file, timed per entry: a listing
+// in linear time costs the same per entry at every size.
+void BM_ListTinyEntries(benchmark::State& state, const TinyPack* pack, bool fromFile) {
+  const char* buf = fromFile ? pack->path.c_str() : reinterpret_cast<const char*>(pack->bytes.data());
+  const LongPtr len = fromFile ? 0 : static_cast<LongPtr>(pack->bytes.size());
+  const uint32_t flag = fromFile ? 0 : 1;
+  for (auto _ : state) {
+    HLOCAL list = nullptr;
+    if (GetArchiveInfo(buf, len, flag, &list) != Ok || PlatformHostSize(list) != pack->entries * 428u + 1) {
+      state.SkipWithError("the listing failed");
+      break;
+    }
+    benchmark::DoNotOptimize(list);
+    PlatformHostFree(list);
+    PortableResetCalls();
+  }
+  state.counters["per_entry"] =
+      benchmark::Counter(pack->entries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["items"] = pack->entries;
+  state.counters[pack->entries == kTinyBaselineEntries ? "id" : "baseline_id"] = fromFile ? 2 : 1;
+}
+
+// What any listing of `entries` entries must at least do: get a zero-filled block of the list's
+// final size and write every record's bytes into it once. Beyond the caches' and the allocator's
+// reach this is mostly the system handing over fresh pages, which GetArchiveInfo pays as well.
+void BM_ListBlockAlone(benchmark::State& state, uint32_t entries) {
+  const uint32_t length = entries * 428u + 1;
+  for (auto _ : state) {
+    HLOCAL block = PlatformLocalAlloc(length);
+    uint8_t* bytes = block == nullptr ? nullptr : static_cast<uint8_t*>(PlatformLocalLock(block));
+    if (bytes == nullptr) {
+      state.SkipWithError("no block");
+      break;
+    }
+    std::memset(bytes, 0x20, length - 1);
+    benchmark::ClobberMemory();
+    PlatformLocalUnlock(block);
+    PlatformLocalFree(block);
+    PortableResetCalls();
+  }
+  state.counters["per_entry"] =
+      benchmark::Counter(entries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  std::vector<TinyPack> tiny;
+  for (uint32_t entries : {1000u, kTinyBaselineEntries, 100000u, 200000u, 1000000u}) tiny.push_back(MakeTinyPack(entries));
+  std::map<int, std::string> names;
+  for (bool fromFile : {false, true}) {
+    const std::string input = fromFile ? "file" : "memory";
+    for (const TinyPack& pack : tiny) {
+      const std::string name = "GetArchiveInfo_" + input + "/" + std::to_string(pack.entries) + "_DC_1x1";
+      benchmark::RegisterBenchmark(name.c_str(), BM_ListTinyEntries, &pack, fromFile)
+          ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+      if (pack.entries == kTinyBaselineEntries) names[fromFile ? 2 : 1] = name;
+    }
+  }
+  for (const TinyPack& pack : tiny) {
+    benchmark::RegisterBenchmark(("list_block_alone/" + std::to_string(pack.entries) + "_entries").c_str(),
+                                 BM_ListBlockAlone, pack.entries)
+        ->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+  }
   const PackFile small = SmallPack();
   const PackFile large = LargePack();
   benchmark::RegisterBenchmark("GetArchiveInfo/10000_PP_16x16", BM_GetArchiveInfo, &small)
@@ -175,9 +258,12 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(5)
       ->ReportAggregatesOnly(true);
-  benchmark::RunSpecifiedBenchmarks();
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios(names);
   benchmark::Shutdown();
   std::remove(small.path.c_str());
   std::remove(large.path.c_str());
+  for (const TinyPack& pack : tiny) std::remove(pack.path.c_str());
   return 0;
 }

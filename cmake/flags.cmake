@@ -7,7 +7,10 @@ add_compile_options(${KVR_WARNINGS})
 
 if(WIN32)
   # The DLLs carry no C++ runtime of their own beyond what is linked in statically.
-  set(KVR_DLL_COMPILE_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics)
+  set(KVR_DLL_COMPILE_OPTIONS -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffunction-sections)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    list(APPEND KVR_DLL_COMPILE_OPTIONS -march=i586 -mtune=generic -mincoming-stack-boundary=2)
+  endif()
   set(KVR_DLL_LINK_OPTIONS -static-libgcc -static-libstdc++ -Wl,--enable-stdcall-fixup -s)
 else()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
@@ -48,6 +51,24 @@ function(kvr_deliver target)
   endif()
 endfunction()
 
+# Has the link of a DLL write its map, which names the object and function of every piece of
+# code in the stripped DLL, for scripts/check_dll_code.sh. The map of <path> (relative to the
+# source tree, dist/MERAN.SPI say) is build/link-maps/<path>.map, so that a DLL's map is that of
+# its latest link, whichever build tree made it.
+function(kvr_link_map target)
+  get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT folder)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  get_target_property(base ${target} OUTPUT_NAME)
+  get_target_property(suffix ${target} SUFFIX)
+  file(RELATIVE_PATH dll ${CMAKE_SOURCE_DIR} ${folder}/${base}${suffix})
+  set(map ${CMAKE_SOURCE_DIR}/build/link-maps/${dll}.map)
+  get_filename_component(mapFolder ${map} DIRECTORY)
+  file(MAKE_DIRECTORY ${mapFolder})
+  target_link_options(${target} PRIVATE -Wl,-Map=${map})
+endfunction()
+
 # The targets of one plug-in, from its pure logic library `logic` and the sources of its exports:
 #   Windows: <name>_dll, the DLL <MODULE>.SPI (32-bit) or <MODULE>.SPH (64-bit), with the export
 #   definition made from the template `def`;
@@ -72,6 +93,7 @@ function(kvr_plugin name module logic def)
     target_link_libraries(${name}_dll PRIVATE ${logic} kvr_platform)
     set_target_properties(${name}_dll PROPERTIES PREFIX "" OUTPUT_NAME "${module}" SUFFIX "${suffix}")
     kvr_deliver(${name}_dll)
+    kvr_link_map(${name}_dll)
   else()
     add_library(${name}_exports STATIC ${sources})
     target_link_libraries(${name}_exports PUBLIC ${logic} kvr_platform)

@@ -42,13 +42,14 @@ void ConvertOddWidthNibbleRows(uint32_t width, uint32_t height, const uint8_t* p
 void ConvertDirectRows(uint32_t width, uint32_t height, const uint8_t* pixelData, uint32_t stride,
                        uint8_t* pixels) {
   const size_t sourceRowBytes = 2 * static_cast<size_t>(width);
-  const DirectRowFunction expandRow = SelectDirectRowFunction();
+  const DirectRowPath path = SelectDirectRowPath(width, static_cast<size_t>(stride) * height);
   // The source is walked forwards, top row first, and the bitmap filled from its last row up:
   // reads stall on memory and forward reads are the ones the processor prefetches well.
   for (uint32_t sourceRow = 0; sourceRow < height; ++sourceRow) {
-    expandRow(pixelData + sourceRow * sourceRowBytes,
-              pixels + static_cast<size_t>(height - 1 - sourceRow) * stride, width);
+    path.expandRow(pixelData + sourceRow * sourceRowBytes,
+                   pixels + static_cast<size_t>(height - 1 - sourceRow) * stride, width);
   }
+  if (path.streaming) FinishStreamingRows();
 }
 
 // Depths 4 (even width) and 8: the rows are moved unchanged.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Each DLL: its machine, the module name, the five ANSI exports at ordinals 1-5 and the five wide
-# exports by name, all undecorated and nothing else, and imports from system DLLs only.
+# exports by name, all undecorated and nothing else, and imports from system DLLs only; then the
+# code check of scripts/check_dll_code.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -45,4 +46,6 @@ check MERAN.SPI i386 MERAN.SPI "${meran[@]}"
 check TOBEK.SPI i386 TOBEK.SPI "${tobek[@]}"
 check x64/MERAN.SPH x86-64 MERAN.SPH "${meran[@]}"
 check x64/TOBEK.SPH x86-64 TOBEK.SPH "${tobek[@]}"
+# And the code inside them: no cmov in ours, VEX only in the AVX2 row functions.
+scripts/check_dll_code.sh || status=1
 exit $status

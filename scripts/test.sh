@@ -39,7 +39,7 @@ answers=build/host-answers.txt
 rm -f "$answers"
 for width in win32:i686 win64:x86_64; do
   cmake -S . -B "build/${width%%:*}" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-${width#*:}.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=ON -DKVR_HOST_ANSWERS="$PWD/$answers"
+        -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=ON -DKVR_HOST_ANSWERS="$PWD/$answers" -DKVR_BENCH=ON
   cmake --build "build/${width%%:*}" -j "$jobs"
 done
 scripts/check_dll_exports.sh

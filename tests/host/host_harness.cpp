@@ -206,6 +206,14 @@ int RunAllCases(const Context& context, const std::string& answersPath) {
   return gFailures == 0 ? 0 : 1;
 }
 
+std::string WindowsPath(std::string path) {
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
 Plugin LoadPlugin(const std::string& path, const char* const (&names)[5], Form form) {
   Plugin plugin;
   plugin.form = form;

@@ -113,6 +113,9 @@ int32_t Invoke(FARPROC function, const char* what, Args... args) {
   return static_cast<int32_t>(CallWords(reinterpret_cast<const void*>(function), words, sizeof...(Args), what));
 }
 
+// A path as the build gives it, in Unix form, as a Windows path: Wine maps the Unix root to Z:.
+std::string WindowsPath(std::string path);
+
 // A loaded plug-in and its exports: the five ANSI ones, found by name and checked against the
 // ordinals 1-5, and their five wide forms, found by name.
 struct Plugin {

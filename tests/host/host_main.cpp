@@ -7,26 +7,13 @@
 
 #include "host_harness.h"
 
-namespace {
-
-// Paths may come in Unix form from the build; Wine maps the Unix root to drive Z:.
-std::string WindowsPath(std::string path) {
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr, "usage: kvr_host MERAN TOBEK ANSWERS\n");
     return 2;
   }
   host::Context context;
-  context.meranPath = WindowsPath(argv[1]);
-  context.tobekPath = WindowsPath(argv[2]);
-  return host::RunAllCases(context, WindowsPath(argv[3]));
+  context.meranPath = host::WindowsPath(argv[1]);
+  context.tobekPath = host::WindowsPath(argv[2]);
+  return host::RunAllCases(context, host::WindowsPath(argv[3]));
 }

@@ -149,7 +149,9 @@ void CheckDecode(const host::Plugin& meran, const Bytes& image, const void* buf,
 HOST_CASE(MeranGetPictureMatchesTheReference) {
   host::Plugin meran = host::LoadPlugin(context.meranPath, kMeranExports, context.form);
   if (meran.module == nullptr) return;
-  const uint32_t shapes[][2] = {{1, 2}, {3, 3}, {7, 5}, {64, 48}, {2048, 2048}};
+  // The two largest are written with streaming stores in direct colour; 2043 pixels make rows of
+  // 6129 bytes and 3 of padding, so each row starts at another alignment.
+  const uint32_t shapes[][2] = {{1, 2}, {3, 3}, {7, 5}, {64, 48}, {2048, 2048}, {2043, 1400}};
   for (Variant variant : fixtures::kAllVariants) {
     for (const auto& shape : shapes) {
       if (variant == Variant::Long4 && shape[0] * shape[1] % 2 == 1) continue;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "kvr_fixtures.h"
@@ -107,50 +108,164 @@ TEST(ConvertRows, MatchesTheReferenceForEveryVariantAndShape) {
 
 namespace {
 
-// Both row paths against the one-pixel widening, for every width around the vector step, into an
-// output of exactly 3 × width bytes so that a store past the row's end is caught.
-TEST(ExpandDirectRow, EveryPathAgreesWithExpandColor15) {
-  std::vector<uint8_t> words(2 * 70);
+struct RowPath {
+  const char* name;
+  DirectRowFunction run;
+};
+
+// Every row path this processor runs, ordinary and streaming.
+std::vector<RowPath> RowPaths() {
+  std::vector<RowPath> paths = {{"scalar", ExpandDirectRowScalar}};
+  if (HasVectorDirectRow()) {
+    paths.push_back({"vector", ExpandDirectRowVector});
+    paths.push_back({"vector streaming", ExpandDirectRowVectorStreaming});
+  }
+  if (HasShuffleDirectRow()) {
+    paths.push_back({"shuffle", ExpandDirectRowShuffle});
+    paths.push_back({"shuffle streaming", ExpandDirectRowShuffleStreaming});
+  }
+  if (HasWideDirectRow()) {
+    paths.push_back({"wide", ExpandDirectRowWide});
+    paths.push_back({"wide streaming", ExpandDirectRowWideStreaming});
+  }
+  return paths;
+}
+
+// A block of exactly `size` bytes whose first `alignment` bytes are markers and whose rest, the
+// part under test, starts `alignment` bytes past a 64-byte (cache line) boundary. A store past the end leaves
+// the allocation (ASan sees it); a store before the part under test changes a marker.
+class ExactBlock {
+ public:
+  static constexpr uint8_t kMarker = 0xA5;
+  ExactBlock(size_t size, uint32_t alignment, uint8_t fill)
+      : lead_(alignment), size_(alignment + size),
+        bytes_(static_cast<uint8_t*>(::operator new[](size_, std::align_val_t{64}))) {
+    std::fill(bytes_, bytes_ + lead_, kMarker);
+    std::fill(bytes_ + lead_, bytes_ + size_, fill);
+  }
+  ~ExactBlock() { ::operator delete[](bytes_, std::align_val_t{64}); }
+  ExactBlock(const ExactBlock&) = delete;
+  ExactBlock& operator=(const ExactBlock&) = delete;
+
+  uint8_t* data() { return bytes_ + lead_; }
+  bool LeadUntouched() const {
+    return std::all_of(bytes_, bytes_ + lead_, [](uint8_t b) { return b == kMarker; });
+  }
+
+ private:
+  size_t lead_, size_;
+  uint8_t* bytes_;
+};
+
+// Checks `width` widened pixels at `out` against the one-pixel widening of the words at `in`;
+// the first mismatch is reported.
+::testing::AssertionResult RowMatches(const uint8_t* in, const uint8_t* out, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x) {
+    const Bgr want = ExpandColor15(ReadBe16(in + 2 * x));
+    const uint8_t* have = out + 3 * x;
+    if (have[0] != want.blue || have[1] != want.green || have[2] != want.red) {
+      return ::testing::AssertionFailure() << "pixel " << x << " of " << width << ": have " << int{have[0]} << ","
+                                           << int{have[1]} << "," << int{have[2]} << ", want " << int{want.blue}
+                                           << "," << int{want.green} << "," << int{want.red};
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Every path, ordinary and streaming, against the one-pixel widening: every width from one pixel
+// to past the streaming head (up to 63 pixels), whole 64-pixel spans and every tail, at every
+// alignment of the row in a cache line, from an input of exactly 2 × width bytes into an output
+// of exactly 3 × width.
+TEST(ExpandDirectRow, EveryPathAgreesWithExpandColor15AtEveryWidthAndAlignment) {
+  constexpr uint32_t kWidest = 160;
+  std::vector<uint8_t> words(2 * kWidest);
   uint32_t state = 99;
   for (uint8_t& b : words) {
     state = state * 1103515245u + 12345u;
     b = static_cast<uint8_t>(state >> 24);
   }
-  struct Path {
-    const char* name;
-    DirectRowFunction run;
-  };
-  std::vector<Path> paths = {{"scalar", ExpandDirectRowScalar}};
-  if (HasVectorDirectRow()) paths.push_back({"vector", ExpandDirectRowVector});
-  if (HasShuffleDirectRow()) paths.push_back({"shuffle", ExpandDirectRowShuffle});
-  if (HasWideDirectRow()) paths.push_back({"wide", ExpandDirectRowWide});
-  for (const Path& path : paths) {
-    for (uint32_t width = 1; width <= 70; ++width) {
-      std::unique_ptr<uint8_t[]> out(new uint8_t[3 * width]);
-      path.run(words.data(), out.get(), width);
-      for (uint32_t x = 0; x < width; ++x) {
-        const Bgr want = ExpandColor15(ReadBe16(&words[2 * x]));
-        ASSERT_EQ(out[3 * x], want.blue) << path.name << " width " << width << " pixel " << x;
-        ASSERT_EQ(out[3 * x + 1], want.green) << path.name << " width " << width << " pixel " << x;
-        ASSERT_EQ(out[3 * x + 2], want.red) << path.name << " width " << width << " pixel " << x;
+  for (const RowPath& path : RowPaths()) {
+    for (uint32_t width = 1; width <= kWidest; ++width) {
+      std::unique_ptr<uint8_t[]> in(new uint8_t[2 * width]);
+      std::copy(words.begin(), words.begin() + 2 * width, in.get());
+      for (uint32_t alignment = 0; alignment < 64; ++alignment) {
+        ExactBlock out(3 * size_t{width}, alignment, 0);
+        path.run(in.get(), out.data(), width);
+        if (path.run != ExpandDirectRowScalar) FinishStreamingRows();
+        ASSERT_TRUE(RowMatches(in.get(), out.data(), width)) << path.name << ", row at " << alignment << " mod 64";
+        ASSERT_TRUE(out.LeadUntouched()) << path.name << " wrote before the row, width " << width << ", at "
+                                         << alignment << " mod 64";
       }
     }
   }
 }
 
-TEST(ExpandDirectRow, CoversEveryColourWord) {
+// Every colour word through every path, in one row, at both alignments a host's block may have.
+TEST(ExpandDirectRow, EveryPathCoversEveryColourWord) {
   std::vector<uint8_t> words(2 * 65536);
   for (uint32_t c = 0; c < 65536; ++c) {
     words[2 * c] = static_cast<uint8_t>(c >> 8);
     words[2 * c + 1] = static_cast<uint8_t>(c);
   }
-  std::vector<uint8_t> out(3 * 65536);
-  SelectDirectRowFunction()(words.data(), out.data(), 65536);
-  for (uint32_t c = 0; c < 65536; ++c) {
-    const Bgr want = ExpandColor15(c);
-    ASSERT_TRUE(out[3 * c] == want.blue && out[3 * c + 1] == want.green && out[3 * c + 2] == want.red)
-        << "word " << c;
+  for (const RowPath& path : RowPaths()) {
+    for (uint32_t alignment : {0u, 8u}) {
+      ExactBlock out(3 * 65536, alignment, 0);
+      path.run(words.data(), out.data(), 65536);
+      if (path.run != ExpandDirectRowScalar) FinishStreamingRows();
+      EXPECT_TRUE(RowMatches(words.data(), out.data(), 65536)) << path.name << ", row at " << alignment << " mod 16";
+      EXPECT_TRUE(out.LeadUntouched()) << path.name;
+    }
   }
+}
+
+// The path for a picture: the processor's fastest, streaming from the threshold up; rows too
+// short for a vector step take the scalar path without a processor query.
+TEST(SelectDirectRowPath, StreamsFromTheThresholdOnTheFastestPath) {
+  const bool vector = HasVectorDirectRow();
+  const DirectRowFunction fastest = HasWideDirectRow()      ? ExpandDirectRowWide
+                                    : HasShuffleDirectRow() ? ExpandDirectRowShuffle
+                                    : vector                ? ExpandDirectRowVector
+                                                            : ExpandDirectRowScalar;
+  const DirectRowFunction fastestStreaming = HasWideDirectRow()      ? ExpandDirectRowWideStreaming
+                                             : HasShuffleDirectRow() ? ExpandDirectRowShuffleStreaming
+                                             : vector                ? ExpandDirectRowVectorStreaming
+                                                                     : ExpandDirectRowScalar;
+  struct Case {
+    const char* why;
+    uint32_t width;
+    size_t outputBytes;
+    DirectRowFunction want;
+    bool wantStreaming;
+  };
+  const Case cases[] = {
+      {"small picture", 64, 64 * 3 * 64, fastest, false},
+      {"a byte under the threshold", 2048, kStreamingOutputBytes - 1, fastest, false},
+      {"at the threshold", 2048, kStreamingOutputBytes, fastestStreaming, vector},
+      {"a large picture", 2048, 2048 * 3 * 2048, fastestStreaming, vector},
+      {"rows of 7 pixels, however many", 7, size_t{1} << 30, ExpandDirectRowScalar, false},
+      {"rows of 8 pixels", 8, kStreamingOutputBytes, fastestStreaming, vector},
+  };
+  for (const Case& c : cases) {
+    const DirectRowPath path = SelectDirectRowPath(c.width, c.outputBytes);
+    EXPECT_TRUE(path.expandRow == c.want) << c.why;
+    EXPECT_EQ(path.streaming, c.wantStreaming) << c.why;
+  }
+}
+
+// A picture large enough to stream, into a block aligned as 32-bit Windows aligns them (8 bytes
+// past a 16-byte boundary), with rows of 3 × 2043 bytes and 3 bytes of padding: the rows start
+// at every alignment mod 16 and sixteen alignments mod 64, and the padding must stay zero.
+TEST(ConvertRows, StreamedPictureMatchesTheReference) {
+  constexpr uint32_t kWidth = 2043, kHeight = 1370;
+  static_assert(size_t{(3 * kWidth + 3) / 4 * 4} * kHeight >= kStreamingOutputBytes, "the picture streams");
+  const fixtures::Bytes image = fixtures::MakeImage(fixtures::Variant::ShortDC, kWidth, kHeight, 5);
+  ImageHeaderInfo info;
+  ASSERT_EQ(RecognizeImageHeader(image.data(), static_cast<uint32_t>(image.size()), &info), 1);
+  const fixtures::ExpectedBitmap want = fixtures::ReferenceDecode(image);
+  ExactBlock pixels(want.pixels.size(), 8, 0);
+  ConvertRows(info, image.data() + info.headerLength, pixels.data());
+  EXPECT_TRUE(std::equal(want.pixels.begin(), want.pixels.end(), pixels.data()));
+  EXPECT_TRUE(pixels.LeadUntouched());
 }
 
 }  // namespace
