@@ -45,7 +45,6 @@ void BM_GetPicture(benchmark::State& state, fixtures::Variant variant) {
     benchmark::DoNotOptimize(bits);
     PlatformHostFree(info);
     PlatformHostFree(bits);
-    PortableResetCalls();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * OutputBytes(depth)));
   state.counters["baseline_id"] = depth;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_ratio.h"
@@ -62,16 +63,20 @@ PackFile LargePack() {
   return {path, 200, at + kTail};
 }
 
-// The reads one listing of `pack` makes, counted on the portable layer's record of calls.
+// The reads one listing of `pack` makes, counted on the portable layer's record of calls. The
+// count is taken on a thread of its own: a thread that asks for the record keeps recording, and
+// the timed listings must run as a host's do, with none.
 uint32_t ReadsOfOneListing(const PackFile& pack, bool* ok) {
-  PortableResetCalls();
-  HLOCAL list = nullptr;
-  *ok = GetArchiveInfo(pack.path.c_str(), 0, 0, &list) == Ok &&
-        PlatformHostSize(list) == pack.entries * sizeof(fileInfo) + 1;
   uint32_t reads = 0;
-  for (uint32_t i = 0; i < PortableCallCount(); ++i) reads += PortableCallOp(i) == PlatformOp::Read;
-  PortableResetCalls();
-  if (list != nullptr) PlatformHostFree(list);
+  std::thread counter([&] {
+    PortableResetCalls();
+    HLOCAL list = nullptr;
+    *ok = GetArchiveInfo(pack.path.c_str(), 0, 0, &list) == Ok &&
+          PlatformHostSize(list) == pack.entries * sizeof(fileInfo) + 1;
+    for (uint32_t i = 0; i < PortableCallCount(); ++i) reads += PortableCallOp(i) == PlatformOp::Read;
+    if (list != nullptr) PlatformHostFree(list);
+  });
+  counter.join();
   return reads;
 }
 
@@ -94,7 +99,6 @@ void BM_GetArchiveInfo(benchmark::State& state, const PackFile* pack) {
     }
     benchmark::DoNotOptimize(list);
     PlatformHostFree(list);
-    PortableResetCalls();  // the call record grows with every platform call
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * pack->entries);
   state.counters["entries"] = pack->entries;
@@ -128,7 +132,6 @@ void BM_GetFileToMemoryVsPlainRead(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(block);
     PlatformHostFree(block);
-    PortableResetCalls();
 
     const auto t2 = Clock::now();
     const int fd = open(path.c_str(), O_RDONLY);
@@ -190,13 +193,12 @@ void BM_ListTinyEntries(benchmark::State& state, const TinyPack* pack, bool from
   const uint32_t flag = fromFile ? 0 : 1;
   for (auto _ : state) {
     HLOCAL list = nullptr;
-    if (GetArchiveInfo(buf, len, flag, &list) != Ok || PlatformHostSize(list) != pack->entries * 428u + 1) {
+    if (GetArchiveInfo(buf, len, flag, &list) != Ok || PlatformHostSize(list) != pack->entries * sizeof(fileInfo) + 1) {
       state.SkipWithError("the listing failed");
       break;
     }
     benchmark::DoNotOptimize(list);
     PlatformHostFree(list);
-    PortableResetCalls();
   }
   state.counters["per_entry"] =
       benchmark::Counter(pack->entries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -208,7 +210,7 @@ void BM_ListTinyEntries(benchmark::State& state, const TinyPack* pack, bool from
 // final size and write every record's bytes into it once. Beyond the caches' and the allocator's
 // reach this is mostly the system handing over fresh pages, which GetArchiveInfo pays as well.
 void BM_ListBlockAlone(benchmark::State& state, uint32_t entries) {
-  const uint32_t length = entries * 428u + 1;
+  const uint32_t length = static_cast<uint32_t>(entries * sizeof(fileInfo) + 1);
   for (auto _ : state) {
     HLOCAL block = PlatformLocalAlloc(length);
     uint8_t* bytes = block == nullptr ? nullptr : static_cast<uint8_t*>(PlatformLocalLock(block));
@@ -220,7 +222,6 @@ void BM_ListBlockAlone(benchmark::State& state, uint32_t entries) {
     benchmark::ClobberMemory();
     PlatformLocalUnlock(block);
     PlatformLocalFree(block);
-    PortableResetCalls();
   }
   state.counters["per_entry"] =
       benchmark::Counter(entries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
