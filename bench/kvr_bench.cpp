@@ -92,7 +92,10 @@ void BM_LibpngBaseline(benchmark::State& state) {
     }
   }
   const std::string out = setup.folder + "/baseline";
-  kvr::MakeFolders(out);
+  if (!kvr::MakeFolders(out).ok()) {
+    state.SkipWithError("cannot create the baseline's folder");
+    return;
+  }
   for (auto _ : state) {
     for (size_t i = 0; i < kPictures; ++i) {
       FILE* file = std::fopen((out + "/" + std::to_string(i) + ".png").c_str(), "wb");

@@ -58,7 +58,7 @@ TEST(PackWriter, APackWithABadInputIsNeverWritten) {
       encoder::PackWriter writer;
       ASSERT_TRUE(writer.Create(path, false).ok()) << c.name;
       ASSERT_TRUE(writer.Add(good.data(), good.size()).ok()) << c.name;
-      const encoder::Status status = writer.Add(c.bad.data(), c.bad.size());
+      const kvr::Status status = writer.Add(c.bad.data(), c.bad.size());
       ASSERT_FALSE(status.ok()) << c.name;
       EXPECT_EQ(status.message(), c.want) << c.name;
       EXPECT_EQ(writer.pictures(), 1u) << c.name << ": the refused picture is not counted";
@@ -91,7 +91,7 @@ TEST(PackWriter, APackOfNothingIsRefused) {
   const std::string folder = Folder("empty-pack");
   encoder::PackWriter writer;
   ASSERT_TRUE(writer.Create(folder + "/pack.dat", false).ok());
-  const encoder::Status status = writer.Finish();
+  const kvr::Status status = writer.Finish();
   EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.message(), "a pack needs at least one picture");
 }
@@ -103,7 +103,7 @@ TEST(OutputFile, AnExistingOutputIsReplacedOnlyWhenAskedAndOnlyWhole) {
   fixtures::WriteFileBytes(path, old);
   const Bytes fresh = MakeImage(Variant::ShortDC, 2, 2);
 
-  encoder::Status status = encoder::WriteWholeFile(path, fresh, false);
+  kvr::Status status = encoder::WriteWholeFile(path, fresh, false);
   EXPECT_EQ(status.message(), "already exists");
   EXPECT_TRUE(fixtures::ReadFileBytes(path) == old);
 
@@ -136,7 +136,7 @@ TEST(OutputFile, AnExistingOutputIsReplacedOnlyWhenAskedAndOnlyWhole) {
 
 TEST(OutputFile, AFolderThatCannotBeWrittenIsAClearFailure) {
   const std::string missing = fixtures::ScratchPath("no-such-folder") + "/out.kvr";
-  encoder::Status status = encoder::WriteWholeFile(missing, Bytes(8, 0), false);
+  kvr::Status status = encoder::WriteWholeFile(missing, Bytes(8, 0), false);
   EXPECT_EQ(status.message(), "cannot create a file there: No such file or directory");
 
   if (geteuid() != 0) {  // root writes anywhere
@@ -158,9 +158,9 @@ TEST(ReadWholeFile, ReadsEveryByteOrSaysWhyNot) {
   EXPECT_TRUE(have == content);
 
   have = {9};
-  const encoder::Status missing = encoder::ReadWholeFile(fixtures::ScratchPath("absent.bin"), &have);
+  const kvr::Status missing = encoder::ReadWholeFile(fixtures::ScratchPath("absent.bin"), &have);
   EXPECT_EQ(missing.message(), "cannot open: No such file or directory");
-  const encoder::Status folder = encoder::ReadWholeFile(Folder("a-folder"), &have);
+  const kvr::Status folder = encoder::ReadWholeFile(Folder("a-folder"), &have);
   EXPECT_EQ(folder.message(), "cannot read: Is a directory");
   EXPECT_EQ(have, Bytes{9}) << "written on failure";
 }

@@ -78,7 +78,7 @@ TEST(PictureEncode, RefusesWhatNoKvrPictureCanHold) {
     options.variant = c.variant;
     EncodedPicture picture;
     picture.colours = 77;
-    const encoder::Status status = EncodePicture(image, options, &picture);
+    const kvr::Status status = EncodePicture(image, options, &picture);
     ASSERT_FALSE(status.ok()) << c.want;
     EXPECT_EQ(status.message(), c.want);
     EXPECT_EQ(picture.colours, 77u) << c.want << ": written on failure";
@@ -116,7 +116,7 @@ TEST(CheckKvrPicture, TakesExactlyOneWholePicture) {
       const uint32_t width = side, height = side == 2048 ? 1 : 2;
       const fixtures::Bytes image = MakeImage(fixtures::kAllVariants[v], width, height, side);
       encoder::PictureShape shape{};
-      const encoder::Status status = encoder::CheckKvrPicture(image.data(), image.size(), &shape);
+      const kvr::Status status = encoder::CheckKvrPicture(image.data(), image.size(), &shape);
       ASSERT_TRUE(status.ok()) << fixtures::VariantName(fixtures::kAllVariants[v]) << " " << side
                                << ": " << status.message();
       EXPECT_EQ(shape.variant, want[v]);
@@ -162,7 +162,7 @@ TEST(CheckKvrPicture, TakesExactlyOneWholePicture) {
   };
   for (const Case& c : cases) {
     encoder::PictureShape shape{Variant::Auto, 77, 77, 77};
-    const encoder::Status status = encoder::CheckKvrPicture(c.bytes.data(), c.bytes.size(), &shape);
+    const kvr::Status status = encoder::CheckKvrPicture(c.bytes.data(), c.bytes.size(), &shape);
     EXPECT_EQ(status.ok(), c.want.empty()) << c.name << ": " << status.message();
     EXPECT_EQ(status.message(), c.want) << c.name;
     if (!status.ok()) {

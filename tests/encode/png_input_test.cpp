@@ -18,7 +18,7 @@ using png_fixture::PngPicture;
 namespace {
 
 struct Decoded {
-  encoder::Status status = encoder::Status::Success();
+  kvr::Status status = kvr::Status::Ok();
   RgbImage image;
   bool translucent = false;
 };

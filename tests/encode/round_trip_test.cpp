@@ -68,7 +68,7 @@ EncodedPicture Encode(const RgbImage& image, Variant variant, bool dither = fals
   options.variant = variant;
   options.dither = dither;
   EncodedPicture picture;
-  const encoder::Status status = EncodePicture(image, options, &picture);
+  const kvr::Status status = EncodePicture(image, options, &picture);
   EXPECT_TRUE(status.ok()) << status.message();
   return picture;
 }

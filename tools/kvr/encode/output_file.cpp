@@ -11,6 +11,8 @@
 
 namespace encoder {
 
+using kvr::Status;
+
 namespace {
 
 std::string ErrorText(int error) { return std::strerror(error); }
@@ -45,10 +47,10 @@ void OutputFile::Discard() {
 }
 
 Status OutputFile::Create(const std::string& path, bool overwrite) {
-  if (descriptor_ >= 0 || committed_) return Status::Failure("already created");
+  if (descriptor_ >= 0 || committed_) return Status::Fail("already created");
   path_ = path;
   overwrite_ = overwrite;
-  if (!overwrite && Exists(path)) return Status::Failure("already exists");
+  if (!overwrite && Exists(path)) return Status::Fail("already exists");
   // A fresh name each try: O_EXCL never opens a file that someone else made.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = TemporaryName(path);
@@ -56,34 +58,34 @@ Status OutputFile::Create(const std::string& path, bool overwrite) {
     if (descriptor >= 0) {
       temporary_ = temporary;
       descriptor_ = descriptor;
-      return Status::Success();
+      return Status::Ok();
     }
-    if (errno != EEXIST) return Status::Failure("cannot create a file there: " + ErrorText(errno));
+    if (errno != EEXIST) return Status::Fail("cannot create a file there: " + ErrorText(errno));
   }
-  return Status::Failure("cannot create a file there: no free temporary name");
+  return Status::Fail("cannot create a file there: no free temporary name");
 }
 
 Status OutputFile::Write(const uint8_t* bytes, size_t length) {
-  if (descriptor_ < 0) return Status::Failure("not open for writing");
+  if (descriptor_ < 0) return Status::Fail("not open for writing");
   while (length > 0) {
     const ssize_t written = write(descriptor_, bytes, length);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const int error = written < 0 ? errno : ENOSPC;
       Discard();
-      return Status::Failure("cannot write: " + ErrorText(error));
+      return Status::Fail("cannot write: " + ErrorText(error));
     }
     bytes += written;
     length -= static_cast<size_t>(written);
   }
-  return Status::Success();
+  return Status::Ok();
 }
 
 Status OutputFile::Commit() {
-  if (descriptor_ < 0) return Status::Failure("not open for writing");
+  if (descriptor_ < 0) return Status::Fail("not open for writing");
   const int closed = close(descriptor_);
   descriptor_ = -1;
-  Status status = closed == 0 ? Status::Success() : Status::Failure("cannot write: " + ErrorText(errno));
+  Status status = closed == 0 ? Status::Ok() : Status::Fail("cannot write: " + ErrorText(errno));
   if (status.ok()) status = overwrite_ ? Replace() : PlaceWithoutReplacing();
   if (!status.ok()) {
     Discard();
@@ -96,18 +98,18 @@ Status OutputFile::Commit() {
 
 Status OutputFile::Replace() {
   if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-    return Status::Failure("cannot write: " + ErrorText(errno));
+    return Status::Fail("cannot write: " + ErrorText(errno));
   }
-  return Status::Success();
+  return Status::Ok();
 }
 
 Status OutputFile::PlaceWithoutReplacing() {
   // A hard link takes the name only if nobody has it; the temporary name is then dropped.
   if (link(temporary_.c_str(), path_.c_str()) == 0) {
     unlink(temporary_.c_str());
-    return Status::Success();
+    return Status::Ok();
   }
-  if (errno == EEXIST || Exists(path_)) return Status::Failure("already exists");
+  if (errno == EEXIST || Exists(path_)) return Status::Fail("already exists");
   // A file system without hard links: the check made by Create has to do.
   return Replace();
 }
@@ -122,7 +124,7 @@ Status WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes
 
 Status ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return Status::Failure("cannot open: " + ErrorText(errno));
+  if (file == nullptr) return Status::Fail("cannot open: " + ErrorText(errno));
   std::vector<uint8_t> content;
   uint8_t chunk[65536];
   size_t got = 0;
@@ -132,9 +134,9 @@ Status ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
-  if (failed) return Status::Failure("cannot read: " + ErrorText(error));
+  if (failed) return Status::Fail("cannot read: " + ErrorText(error));
   *bytes = std::move(content);
-  return Status::Success();
+  return Status::Ok();
 }
 
 }  // namespace encoder

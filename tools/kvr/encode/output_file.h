@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "encode/status.h"
+#include "core/status.h"
 
 namespace encoder {
 
@@ -22,20 +22,20 @@ class OutputFile {
   // Creates the temporary file in the folder of `path` (so that the final rename stays on one
   // file system), with the permissions a new file gets there. Fails with a message when it cannot
   // be created, or when `path` exists and `overwrite` is false. Call once.
-  Status Create(const std::string& path, bool overwrite);
+  kvr::Status Create(const std::string& path, bool overwrite);
   // Appends bytes to the temporary file.
-  Status Write(const uint8_t* bytes, size_t length);
+  kvr::Status Write(const uint8_t* bytes, size_t length);
   // Closes the temporary file and gives it the output's name: replacing an existing file only
   // when Create was told to overwrite, and failing without touching it otherwise, even if it
   // appeared after Create. On failure the temporary file is removed.
-  Status Commit();
+  kvr::Status Commit();
 
   const std::string& path() const { return path_; }
 
  private:
   void Discard();
-  Status Replace();
-  Status PlaceWithoutReplacing();
+  kvr::Status Replace();
+  kvr::Status PlaceWithoutReplacing();
 
   std::string path_;
   std::string temporary_;
@@ -45,9 +45,9 @@ class OutputFile {
 };
 
 // The whole file `bytes` as `path`, through an OutputFile.
-Status WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite);
+kvr::Status WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool overwrite);
 
 // Reads the whole file `path` into `*bytes` (written on success only).
-Status ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+kvr::Status ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
 
 }  // namespace encoder

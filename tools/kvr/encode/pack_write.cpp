@@ -6,6 +6,8 @@
 
 namespace encoder {
 
+using kvr::Status;
+
 namespace {
 
 constexpr uint32_t kWindow = 32;       // the walk's window at each picture after the first
@@ -29,7 +31,7 @@ Status PackWriter::Add(const uint8_t* picture, size_t length) {
   if (!status.ok()) return status;
   const uint64_t total = length_ + shape.length + PackTailPadding(shape.length);
   if (total > kMaxPackLength) {
-    return Status::Failure("the pack would grow to " + std::to_string(total) +
+    return Status::Fail("the pack would grow to " + std::to_string(total) +
                            " bytes, more than the " + std::to_string(kMaxPackLength) +
                            " a pack can be");
   }
@@ -38,11 +40,11 @@ Status PackWriter::Add(const uint8_t* picture, size_t length) {
   length_ += shape.length;
   lastLength_ = shape.length;
   ++pictures_;
-  return Status::Success();
+  return Status::Ok();
 }
 
 Status PackWriter::Finish() {
-  if (pictures_ == 0) return Status::Failure("a pack needs at least one picture");
+  if (pictures_ == 0) return Status::Fail("a pack needs at least one picture");
   const std::vector<uint8_t> padding(PackTailPadding(lastLength_), 0);
   Status status = file_.Write(padding.data(), padding.size());
   if (!status.ok()) return status;

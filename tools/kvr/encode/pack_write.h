@@ -27,7 +27,7 @@
 #include <string>
 
 #include "encode/output_file.h"
-#include "encode/status.h"
+#include "core/status.h"
 
 namespace encoder {
 
@@ -42,13 +42,13 @@ constexpr uint64_t kMaxPackLength = 0x7FFFFFFF;
 class PackWriter {
  public:
   // Begins the pack `path`; see OutputFile::Create.
-  Status Create(const std::string& path, bool overwrite);
+  kvr::Status Create(const std::string& path, bool overwrite);
   // Appends one KVR picture: `picture` must hold exactly one whole picture (CheckKvrPicture), and
   // the pack must stay within kMaxPackLength. A picture refused leaves the pack as it was, so
   // the caller may stop or go on; a failed write ends the pack.
-  Status Add(const uint8_t* picture, size_t length);
+  kvr::Status Add(const uint8_t* picture, size_t length);
   // Writes the padding and gives the pack its name. Fails for a pack of no picture.
-  Status Finish();
+  kvr::Status Finish();
 
   uint32_t pictures() const { return pictures_; }
 

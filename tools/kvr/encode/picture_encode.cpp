@@ -8,6 +8,8 @@
 
 namespace encoder {
 
+using kvr::Status;
+
 namespace {
 
 constexpr uint32_t kWords = 65536;
@@ -96,12 +98,12 @@ Status EncodePicture(const RgbImage& image, const EncodeOptions& options, Encode
   if (!status.ok()) return status;
   const uint64_t pixels = uint64_t{image.width} * image.height;
   if (image.rgb.size() != 3 * pixels) {
-    return Status::Failure("the picture holds " + std::to_string(image.rgb.size()) +
+    return Status::Fail("the picture holds " + std::to_string(image.rgb.size()) +
                            " bytes of colour, not 3 for each of its " + std::to_string(pixels) +
                            " pixels");
   }
   if (options.variant == Variant::LongFour && pixels % 2 != 0) {
-    return Status::Failure(std::to_string(image.width) + " × " + std::to_string(image.height) +
+    return Status::Fail(std::to_string(image.width) + " × " + std::to_string(image.height) +
                            " pixels: the long 4-bit variant cannot hold an odd number of pixels");
   }
 
@@ -112,7 +114,7 @@ Status EncodePicture(const RgbImage& image, const EncodeOptions& options, Encode
     out.colours = mapped.distinctCount;
     out.bytes = WriteDirectPicture(image.width, image.height, mapped.words);
     *picture = std::move(out);
-    return Status::Success();
+    return Status::Ok();
   }
 
   std::vector<uint16_t> palette;
@@ -129,7 +131,7 @@ Status EncodePicture(const RgbImage& image, const EncodeOptions& options, Encode
   out.colours = CountDistinct(palette, indexes);
   out.bytes = WriteIndexedPicture(out.variant, image.width, image.height, palette, indexes);
   *picture = std::move(out);
-  return Status::Success();
+  return Status::Ok();
 }
 
 }  // namespace encoder

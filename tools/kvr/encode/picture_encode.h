@@ -13,7 +13,7 @@
 
 #include "encode/picture_variant.h"
 #include "encode/rgb_image.h"
-#include "encode/status.h"
+#include "core/status.h"
 
 namespace encoder {
 
@@ -32,6 +32,6 @@ struct EncodedPicture {
 // Encodes `image` as `options` ask. Fails with a message for a size outside 1 to 2048 either
 // way, for the long 4-bit variant on an odd pixel count, and when the quantiser fails. `*picture`
 // is written on success only.
-Status EncodePicture(const RgbImage& image, const EncodeOptions& options, EncodedPicture* picture);
+kvr::Status EncodePicture(const RgbImage& image, const EncodeOptions& options, EncodedPicture* picture);
 
 }  // namespace encoder

@@ -6,6 +6,8 @@
 
 namespace encoder {
 
+using kvr::Status;
+
 namespace {
 
 constexpr uint32_t kShortHeaderLength = 6;
@@ -85,13 +87,13 @@ uint32_t PictureLength(Variant variant, uint32_t width, uint32_t height) {
 Status CheckKvrPicture(const uint8_t* bytes, size_t length, PictureShape* shape) {
   const Variant variant = length >= kShortHeaderLength ? VariantOfHeader(bytes) : Variant::Auto;
   if (variant == Variant::Auto || length < HeaderLength(variant)) {
-    return Status::Failure("not a KVR picture");
+    return Status::Fail("not a KVR picture");
   }
   const bool isLong = HeaderLength(variant) == kLongHeaderLength;
   const uint32_t width = Be16(bytes + (isLong ? 4 : 2));
   const uint32_t height = Be16(bytes + (isLong ? 6 : 4));
   const Status size = CheckPictureSize(width, height);
-  if (!size.ok()) return Status::Failure("not a KVR picture: its header says " + size.message());
+  if (!size.ok()) return Status::Fail("not a KVR picture: its header says " + size.message());
   const uint32_t total = PictureLength(variant, width, height);
   if (isLong) {
     // A reader doubles the 4-bit length field in 32 bits, wrapping as it goes, and compares the
@@ -100,20 +102,20 @@ Status CheckKvrPicture(const uint8_t* bytes, size_t length, PictureShape* shape)
     const uint32_t pixelLength = Be32(bytes + 12);
     const uint32_t pixels = variant == Variant::LongFour ? pixelLength * 2u : pixelLength;
     if (Be32(bytes + 8) != pixelOffset || pixels != width * height) {
-      return Status::Failure("not a KVR picture: its long header's offset and length fields "
+      return Status::Fail("not a KVR picture: its long header's offset and length fields "
                              "do not match its size");
     }
   }
   if (length < total) {
-    return Status::Failure("truncated KVR picture: " + std::to_string(length) + " bytes of " +
+    return Status::Fail("truncated KVR picture: " + std::to_string(length) + " bytes of " +
                            std::to_string(total));
   }
   if (length > total) {
-    return Status::Failure("not a single KVR picture: the picture ends at byte " +
+    return Status::Fail("not a single KVR picture: the picture ends at byte " +
                            std::to_string(total) + " of " + std::to_string(length));
   }
   *shape = PictureShape{variant, width, height, total};
-  return Status::Success();
+  return Status::Ok();
 }
 
 }  // namespace encoder

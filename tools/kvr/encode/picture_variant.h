@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "encode/status.h"
+#include "core/status.h"
 
 namespace encoder {
 
@@ -56,6 +56,6 @@ struct PictureShape {
 // Success when `bytes` hold exactly one whole KVR picture, by the layout above: a known header
 // with both sides 1 to 2048 (and the long kinds' two fields exactly as they must be), and no byte
 // missing or left over. `*shape` is written on success only.
-Status CheckKvrPicture(const uint8_t* bytes, size_t length, PictureShape* shape);
+kvr::Status CheckKvrPicture(const uint8_t* bytes, size_t length, PictureShape* shape);
 
 }  // namespace encoder

@@ -8,6 +8,8 @@
 
 namespace encoder {
 
+using kvr::Status;
+
 namespace {
 
 constexpr size_t kSignatureLength = 8;
@@ -106,19 +108,19 @@ bool HasPngSignature(const uint8_t* bytes, size_t length) {
 }
 
 Status DecodePng(const uint8_t* bytes, size_t length, RgbImage* image, bool* translucent) {
-  if (!HasPngSignature(bytes, length)) return Status::Failure("not a PNG file");
+  if (!HasPngSignature(bytes, length)) return Status::Fail("not a PNG file");
   PngDecode decode;
   decode.bytes = bytes;
   decode.length = length;
   decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, OnPngError, OnPngWarning);
-  if (decode.png == nullptr) return Status::Failure("out of memory");
+  if (decode.png == nullptr) return Status::Fail("out of memory");
   decode.info = png_create_info_struct(decode.png);
-  if (decode.info == nullptr) return Status::Failure("out of memory");
+  if (decode.info == nullptr) return Status::Fail("out of memory");
 
   if (!RunDecode(&decode)) {
     if (decode.sizeRefused) return CheckPictureSize(decode.width, decode.height);
-    if (decode.truncated) return Status::Failure("truncated PNG: the file ends inside the picture");
-    return Status::Failure(std::string("damaged PNG: ") + decode.libpngMessage);
+    if (decode.truncated) return Status::Fail("truncated PNG: the file ends inside the picture");
+    return Status::Fail(std::string("damaged PNG: ") + decode.libpngMessage);
   }
 
   RgbImage out;
@@ -137,7 +139,7 @@ Status DecodePng(const uint8_t* bytes, size_t length, RgbImage* image, bool* tra
   }
   *image = std::move(out);
   *translucent = anyTranslucent;
-  return Status::Success();
+  return Status::Ok();
 }
 
 }  // namespace encoder

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "encode/status.h"
+#include "core/status.h"
 
 namespace encoder {
 
@@ -21,6 +21,6 @@ struct RgbImage {
 
 // Success when a picture of width × height pixels can be a KVR picture, else a failure that
 // gives the size and the limits.
-Status CheckPictureSize(uint64_t width, uint64_t height);
+kvr::Status CheckPictureSize(uint64_t width, uint64_t height);
 
 }  // namespace encoder
