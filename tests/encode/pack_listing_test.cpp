@@ -15,7 +15,7 @@ namespace {
 // The pack of `pictures` as the writer leaves it at `path`.
 Bytes WritePack(const std::string& path, const std::vector<Bytes>& pictures) {
   encoder::PackWriter writer;
-  kvr::Status status = writer.Create(path, true);
+  kvr::Status status = writer.Open(path, true);
   EXPECT_TRUE(status.ok()) << status.message();
   for (const Bytes& picture : pictures) {
     status = writer.Add(picture.data(), picture.size());

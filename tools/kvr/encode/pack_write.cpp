@@ -21,9 +21,7 @@ uint32_t PackTailPadding(uint32_t lastLength) {
   return kWindow;
 }
 
-Status PackWriter::Create(const std::string& path, bool overwrite) {
-  return file_.Create(path, overwrite);
-}
+Status PackWriter::Open(const std::string& path, bool replace) { return file_.Open(path, replace); }
 
 Status PackWriter::Add(const uint8_t* picture, size_t length) {
   PictureShape shape;

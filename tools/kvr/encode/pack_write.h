@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <string>
 
-#include "encode/output_file.h"
+#include "core/output_file.h"
 #include "core/status.h"
 
 namespace encoder {
@@ -41,8 +41,8 @@ constexpr uint64_t kMaxPackLength = 0x7FFFFFFF;
 // not at all (when any step fails, or the writer is destroyed before Finish).
 class PackWriter {
  public:
-  // Begins the pack `path`; see OutputFile::Create.
-  kvr::Status Create(const std::string& path, bool overwrite);
+  // Begins the pack `path`; see OutputFile::Open.
+  kvr::Status Open(const std::string& path, bool replace);
   // Appends one KVR picture: `picture` must hold exactly one whole picture (CheckKvrPicture), and
   // the pack must stay within kMaxPackLength. A picture refused leaves the pack as it was, so
   // the caller may stop or go on; a failed write ends the pack.
@@ -53,7 +53,7 @@ class PackWriter {
   uint32_t pictures() const { return pictures_; }
 
  private:
-  OutputFile file_;
+  kvr::OutputFile file_;
   uint64_t length_ = 0;
   uint32_t lastLength_ = 0;
   uint32_t pictures_ = 0;
