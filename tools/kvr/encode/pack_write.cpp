@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "encode/picture_variant.h"
+#include "core/kvr_format.h"
 
 namespace encoder {
 
@@ -24,8 +24,8 @@ uint32_t PackTailPadding(uint32_t lastLength) {
 Status PackWriter::Open(const std::string& path, bool replace) { return file_.Open(path, replace); }
 
 Status PackWriter::Add(const uint8_t* picture, size_t length) {
-  PictureShape shape;
-  Status status = CheckKvrPicture(picture, length, &shape);
+  kvr::PictureShape shape;
+  Status status = kvr::CheckKvrPicture(picture, length, &shape);
   if (!status.ok()) return status;
   const uint64_t total = length_ + shape.length + PackTailPadding(shape.length);
   if (total > kMaxPackLength) {

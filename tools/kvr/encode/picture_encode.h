@@ -1,7 +1,7 @@
 // Encoding a picture as a KVR picture: the entry point of the encoder.
 //
-// Every pixel's colour is first moved to its nearest colour word (colour_word.h). The variant
-// `Auto` then takes the smallest depth that keeps every one of those words: 4-bit ("pp") for at
+// Every pixel's colour is first moved to its nearest colour word (colour_word.h). No variant
+// asked for (auto) then takes the smallest depth that keeps every one of those words: 4-bit ("pp") for at
 // most 16 distinct words, 8-bit ("PP") for at most 256, else direct colour ("DC"); it never takes
 // a long header. An explicit 4- or 8-bit variant on a picture with more words than its palette
 // holds reduces the picture to 16 or 256 words with the quantiser (palette_quantise.h), dithered
@@ -9,21 +9,27 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "encode/picture_variant.h"
-#include "encode/rgb_image.h"
+#include "core/kvr_format.h"
 #include "core/status.h"
+#include "encode/rgb_image.h"
 
 namespace encoder {
 
 struct EncodeOptions {
-  Variant variant = Variant::Auto;
+  std::optional<kvr::Variant> variant;  // none: auto
   bool dither = false;  // Floyd-Steinberg dithering where colours are reduced
 };
 
+// The choices a user types: "auto" (none) or a variant's name, case and all ("pp", "PP", "DC",
+// "long4", "long8"). False, with `*variant` untouched, for any other text.
+bool ParseVariantChoice(const std::string& text, std::optional<kvr::Variant>* variant);
+
 struct EncodedPicture {
-  Variant variant = Variant::Auto;  // the variant written: never Auto
+  kvr::Variant variant = kvr::Variant::DC;  // the variant written
   bool quantised = false;           // the colours were reduced to fit the palette
   uint32_t colours = 0;             // distinct colour words in the picture as written
   std::vector<uint8_t> bytes;       // the whole picture: header, palette, pixels

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/kvr_format.h"
+
 namespace encoder {
 
 using kvr::Status;
@@ -72,8 +74,8 @@ bool RunDecode(PngDecode* decode) {
   png_read_info(png, info);
   decode->width = png_get_image_width(png, info);
   decode->height = png_get_image_height(png, info);
-  if (decode->width < 1 || decode->width > kMaxSide || decode->height < 1 ||
-      decode->height > kMaxSide) {
+  if (decode->width < 1 || decode->width > kvr::kMaxSide || decode->height < 1 ||
+      decode->height > kvr::kMaxSide) {
     decode->sizeRefused = true;
     return false;
   }
@@ -118,7 +120,7 @@ Status DecodePng(const uint8_t* bytes, size_t length, RgbImage* image, bool* tra
   if (decode.info == nullptr) return Status::Fail("out of memory");
 
   if (!RunDecode(&decode)) {
-    if (decode.sizeRefused) return CheckPictureSize(decode.width, decode.height);
+    if (decode.sizeRefused) return kvr::CheckPictureSize(decode.width, decode.height);
     if (decode.truncated) return Status::Fail("truncated PNG: the file ends inside the picture");
     return Status::Fail(std::string("damaged PNG: ") + decode.libpngMessage);
   }

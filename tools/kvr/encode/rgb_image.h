@@ -4,12 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/status.h"
-
 namespace encoder {
-
-// A KVR picture is 1 to 2048 pixels each way.
-constexpr uint32_t kMaxSide = 2048;
 
 struct RgbImage {
   uint32_t width = 0;
@@ -18,9 +13,5 @@ struct RgbImage {
   // with no padding.
   std::vector<uint8_t> rgb;
 };
-
-// Success when a picture of width × height pixels can be a KVR picture, else a failure that
-// gives the size and the limits.
-kvr::Status CheckPictureSize(uint64_t width, uint64_t height);
 
 }  // namespace encoder
