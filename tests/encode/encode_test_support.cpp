@@ -2,9 +2,9 @@
 
 namespace encode_test {
 
-encoder::RgbImage PictureOfWords(uint32_t width, uint32_t height, uint32_t words, uint32_t seed) {
+kvr::RgbImage PictureOfWords(uint32_t width, uint32_t height, uint32_t words, uint32_t seed) {
   fixtures::Random random{seed * 2654435761u + 99u};
-  encoder::RgbImage image;
+  kvr::RgbImage image;
   image.width = width;
   image.height = height;
   const size_t pixels = size_t{width} * height;
@@ -37,7 +37,7 @@ encoder::RgbImage PictureOfWords(uint32_t width, uint32_t height, uint32_t words
   return image;
 }
 
-std::vector<encoder::Rgb> MappedColours(const encoder::RgbImage& image) {
+std::vector<encoder::Rgb> MappedColours(const kvr::RgbImage& image) {
   std::vector<encoder::Rgb> colours;
   for (size_t k = 0; k < size_t{image.width} * image.height; ++k) {
     colours.push_back(encoder::WidenColourWord(encoder::NearestColourWord(PixelAt(image, k))));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "encode/colour_word.h"
-#include "encode/rgb_image.h"
+#include "core/rgb_image.h"
 #include "kvr_fixtures.h"
 
 namespace encode_test {
@@ -18,7 +18,7 @@ inline encoder::Rgb RandomColour(fixtures::Random& random) {
                       static_cast<uint8_t>(bits >> 16)};
 }
 
-inline encoder::Rgb PixelAt(const encoder::RgbImage& image, size_t k) {
+inline encoder::Rgb PixelAt(const kvr::RgbImage& image, size_t k) {
   return encoder::Rgb{image.rgb[3 * k], image.rgb[3 * k + 1], image.rgb[3 * k + 2]};
 }
 
@@ -27,11 +27,11 @@ inline encoder::Rgb PixelAt(const encoder::RgbImage& image, size_t k) {
 // sit off the widened levels, so that the mapping has work to do; the last pixel's colour is
 // used nowhere else, so that a 4-bit picture of an odd pixel count shows whether it was put at
 // palette entry 0. `words` 0: every pixel a random colour.
-encoder::RgbImage PictureOfWords(uint32_t width, uint32_t height, uint32_t words, uint32_t seed);
+kvr::RgbImage PictureOfWords(uint32_t width, uint32_t height, uint32_t words, uint32_t seed);
 
 // The colour a reader shows for each pixel of `image` once encoded without loss: the widened
 // colour of its nearest word.
-std::vector<encoder::Rgb> MappedColours(const encoder::RgbImage& image);
+std::vector<encoder::Rgb> MappedColours(const kvr::RgbImage& image);
 
 std::string ShapeName(uint32_t width, uint32_t height);
 

@@ -11,7 +11,7 @@ using encode_test::PictureOfWords;
 using encoder::EncodedPicture;
 using encoder::EncodeOptions;
 using encoder::EncodePicture;
-using encoder::RgbImage;
+using kvr::RgbImage;
 using kvr::Variant;
 
 namespace {

@@ -10,7 +10,7 @@
 #include "png_fixture.h"
 
 using encoder::DecodePng;
-using encoder::RgbImage;
+using kvr::RgbImage;
 using png_fixture::Bytes;
 using png_fixture::PaletteEntry;
 using png_fixture::PngPicture;

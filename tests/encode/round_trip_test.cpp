@@ -19,7 +19,7 @@ using encoder::EncodedPicture;
 using encoder::EncodeOptions;
 using encoder::EncodePicture;
 using encoder::Rgb;
-using encoder::RgbImage;
+using kvr::RgbImage;
 using kvr::Variant;
 
 namespace {

@@ -9,6 +9,7 @@
 
 namespace encoder {
 
+using kvr::RgbImage;
 using kvr::Status;
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "encode/rgb_image.h"
+#include "core/rgb_image.h"
 #include "core/status.h"
 
 namespace encoder {
@@ -20,7 +20,7 @@ namespace encoder {
 // the nearest words, and the pixels are mapped (and dithered) a second time against exactly
 // those words, so that every index, and every error the dithering spreads, is measured against
 // the colour a reader will show.
-kvr::Status QuantiseToWords(const RgbImage& image, uint32_t maxColours, bool dither,
+kvr::Status QuantiseToWords(const kvr::RgbImage& image, uint32_t maxColours, bool dither,
                        std::vector<uint16_t>* palette, std::vector<uint8_t>* indexes);
 
 }  // namespace encoder

@@ -15,7 +15,7 @@
 
 #include "core/kvr_format.h"
 #include "core/status.h"
-#include "encode/rgb_image.h"
+#include "core/rgb_image.h"
 
 namespace encoder {
 
@@ -38,6 +38,6 @@ struct EncodedPicture {
 // Encodes `image` as `options` ask. Fails with a message for a size outside 1 to 2048 either
 // way, for the long 4-bit variant on an odd pixel count, and when the quantiser fails. `*picture`
 // is written on success only.
-kvr::Status EncodePicture(const RgbImage& image, const EncodeOptions& options, EncodedPicture* picture);
+kvr::Status EncodePicture(const kvr::RgbImage& image, const EncodeOptions& options, EncodedPicture* picture);
 
 }  // namespace encoder

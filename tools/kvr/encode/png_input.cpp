@@ -10,6 +10,7 @@
 
 namespace encoder {
 
+using kvr::RgbImage;
 using kvr::Status;
 
 namespace {
