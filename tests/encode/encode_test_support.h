@@ -12,14 +12,14 @@
 namespace encode_test {
 
 // A colour of three random channels.
-inline encoder::Rgb RandomColour(fixtures::Random& random) {
+inline kvr::Rgb RandomColour(fixtures::Random& random) {
   const uint32_t bits = random.Next();
-  return encoder::Rgb{static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+  return kvr::Rgb{static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
                       static_cast<uint8_t>(bits >> 16)};
 }
 
-inline encoder::Rgb PixelAt(const kvr::RgbImage& image, size_t k) {
-  return encoder::Rgb{image.rgb[3 * k], image.rgb[3 * k + 1], image.rgb[3 * k + 2]};
+inline kvr::Rgb PixelAt(const kvr::RgbImage& image, size_t k) {
+  return kvr::Rgb{image.rgb[3 * k], image.rgb[3 * k + 1], image.rgb[3 * k + 2]};
 }
 
 // A picture of `width` × `height` whose colours map to at most `words` distinct colour words
@@ -31,7 +31,7 @@ kvr::RgbImage PictureOfWords(uint32_t width, uint32_t height, uint32_t words, ui
 
 // The colour a reader shows for each pixel of `image` once encoded without loss: the widened
 // colour of its nearest word.
-std::vector<encoder::Rgb> MappedColours(const kvr::RgbImage& image);
+std::vector<kvr::Rgb> MappedColours(const kvr::RgbImage& image);
 
 std::string ShapeName(uint32_t width, uint32_t height);
 

@@ -18,7 +18,7 @@ using encode_test::ShapeName;
 using encoder::EncodedPicture;
 using encoder::EncodeOptions;
 using encoder::EncodePicture;
-using encoder::Rgb;
+using kvr::Rgb;
 using kvr::RgbImage;
 using kvr::Variant;
 

@@ -1,4 +1,4 @@
-// A picture in memory as 8-bit red, green and blue for every pixel: what the encoder takes, and
+// Colours, and pictures in memory as 8-bit red, green and blue for every pixel: what the encoder takes, and
 // what thumbnails and sheets are drawn in.
 #pragma once
 
@@ -7,6 +7,15 @@
 #include <vector>
 
 namespace kvr {
+
+// One colour, 8 bits a channel.
+struct Rgb {
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+};
+
+inline bool operator==(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
 struct RgbImage {
   uint32_t width = 0;

@@ -9,6 +9,7 @@
 namespace encoder {
 
 using kvr::InfoOf;
+using kvr::Rgb;
 using kvr::RgbImage;
 using kvr::Status;
 using kvr::Variant;
