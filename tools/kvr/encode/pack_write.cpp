@@ -46,6 +46,7 @@ Status PackWriter::Finish() {
   const std::vector<uint8_t> padding(PackTailPadding(lastLength_), 0);
   Status status = file_.Write(padding.data(), padding.size());
   if (!status.ok()) return status;
+  length_ += padding.size();
   return file_.Commit();
 }
 

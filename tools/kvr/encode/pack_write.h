@@ -51,6 +51,8 @@ class PackWriter {
   kvr::Status Finish();
 
   uint32_t pictures() const { return pictures_; }
+  // The bytes written so far: the pictures, and after Finish the padding.
+  uint64_t length() const { return length_; }
 
  private:
   kvr::OutputFile file_;

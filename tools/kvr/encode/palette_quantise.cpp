@@ -1,6 +1,7 @@
 #include "encode/palette_quantise.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <memory>
 #include <string>
@@ -129,6 +130,16 @@ Status QuantiseToWords(const RgbImage& image, uint32_t maxColours, bool dither,
   *palette = std::move(finalWords);
   *indexes = std::move(mapped);
   return Status::Ok();
+}
+
+unsigned QuantiserThreadsFor(unsigned parallel, unsigned processors) {
+  const unsigned share = parallel == 0 ? processors : processors / parallel;
+  return share < 1 ? 1 : share > kMostQuantiserThreads ? kMostQuantiserThreads : share;
+}
+
+void SetQuantiserThreads(unsigned threads) {
+  // OpenMP keeps this setting per thread: each worker of --jobs sets its own.
+  omp_set_num_threads(static_cast<int>(threads < 1 ? 1 : threads));
 }
 
 }  // namespace encoder

@@ -21,6 +21,21 @@ namespace encoder {
 // those words, so that every index, and every error the dithering spreads, is measured against
 // the colour a reader will show.
 kvr::Status QuantiseToWords(const kvr::RgbImage& image, uint32_t maxColours, bool dither,
-                       std::vector<uint16_t>* palette, std::vector<uint8_t>* indexes);
+                            std::vector<uint16_t>* palette, std::vector<uint8_t>* indexes);
+
+// libimagequant spreads a quantisation over OpenMP threads, by default one a processor. Measured
+// by bench/encode_bench.cpp on a shared machine: 2 to 4 threads take 0.6 to 0.85 times as long
+// as one on a 640 x 480 picture, every processor's worth (15) 1.7 to 2.3 times as long, its idle
+// threads spinning against everything else, at 15 times the processor time; and pictures
+// encoded side by side, one a processor, are done no sooner with more than one thread each.
+// So a quantisation takes at most 4 threads, and encodes that run at once share the processors.
+
+// The threads each of `parallel` encodes running at once gives its quantisation on `processors`
+// processors: an equal share, at least 1, at most kMostQuantiserThreads.
+constexpr unsigned kMostQuantiserThreads = 4;
+unsigned QuantiserThreadsFor(unsigned parallel, unsigned processors);
+
+// Quantisations started by the calling thread from now on use at most `threads` threads.
+void SetQuantiserThreads(unsigned threads);
 
 }  // namespace encoder
