@@ -80,7 +80,8 @@ TEST(PackWriter, ARefusedInputLeavesThePackAsItWas) {
   EXPECT_FALSE(fixtures::FileExists(path)) << "the pack has its name before Finish";
   ASSERT_TRUE(writer.Finish().ok());
   Bytes want = first;
-  want.insert(want.end(), second.begin(), second.end());  // 24 + 40 bytes: no padding
+  want.insert(want.end(), second.begin(), second.end());
+  want.resize(24 + 256, 0);  // 24 + 40 bytes, and zeros until 256 follow the first picture
   EXPECT_TRUE(fixtures::ReadFileBytes(path) == want);
   EXPECT_EQ(Names(folder), std::vector<std::string>{"pack.dat"});
 }

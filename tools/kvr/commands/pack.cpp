@@ -16,6 +16,9 @@ namespace kvr {
 
 namespace {
 
+const char kOnePictureNote[] =
+    "a pack of one picture is that picture's bytes: viewers, and kvr list, take it for a picture";
+
 // One input made ready for the pack: its picture's bytes, or why it cannot go in.
 struct Prepared {
   Status status;
@@ -66,7 +69,11 @@ int Run(Invocation& invocation) {
   // Opened first, so that a pack that would be refused costs no encoding.
   encoder::PackWriter writer;
   Status status = MakeFolders(FolderOf(pack));
-  if (status.ok()) status = writer.Open(pack, args.Has("force"));
+  if (!status.ok()) {
+    report.Fail(FolderOf(pack), status);
+    return report.ExitCode();
+  }
+  status = writer.Open(pack, args.Has("force"));
   if (!status.ok()) {
     report.Fail(pack, status);
     return report.ExitCode();
@@ -117,6 +124,7 @@ int Run(Invocation& invocation) {
     report.Fail(pack, status);
     return report.ExitCode();
   }
+  if (writer.pictures() == 1) report.Note(pack, kOnePictureNote);
   if (!quiet) {
     std::printf("%s: %u %s, %llu bytes\n", pack.c_str(), writer.pictures(), writer.pictures() == 1 ? "picture" : "pictures",
                 static_cast<unsigned long long>(writer.length()));
@@ -136,8 +144,11 @@ const Command& PackCommand() {
       "pictures lie back to back from the first byte, and zero bytes follow a last picture shorter\n"
       "than 32 bytes, so that the archive plug-in lists every one of them: 'kvr list PACK' shows\n"
       "them as 000.KVR, 001.KVR, ... in the same order. If any INPUT fails, no pack is written,\n"
-      "since a pack without it would give every later picture another's name. An existing PACK is\n"
-      "left alone unless --force is given; the pack is either written whole or not at all.\n",
+      "since a pack without it would give every later picture another's name. When the pictures\n"
+      "after the first are fewer than 256 bytes, zeros follow them up to that length, which the\n"
+      "archive plug-in needs to take the file for a pack. A pack of one picture is that picture's\n"
+      "bytes, which viewers take for a picture. An existing PACK is left alone unless --force is\n"
+      "given; the pack is either written whole or not at all.\n",
       {{"output", 'o', "PACK", "the pack to write (required)"},
        kVariantOption,
        kDitherOption,

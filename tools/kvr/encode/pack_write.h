@@ -11,8 +11,8 @@
 // reader that insists on reading the window fails the listing there, so the tail is never left
 // at that length.
 //
-// Hence the padding rule. Every window lies inside the pack when the last picture's does, since
-// every other picture starts before it; so, for a last picture of L bytes:
+// Hence the walk's padding rule. Every window lies inside the pack when the last picture's does,
+// since every other picture starts before it; so, for a last picture of L bytes:
 //   L >= 32        no padding: its window ends inside it;
 //   16 < L < 32    32 - L zero bytes: the window ends with the pack, and fewer than 16 bytes
 //                  follow the picture;
@@ -20,6 +20,14 @@
 //                  window of zeros follows the picture instead.
 // Only direct-colour pictures of at most 12 pixels are shorter than 32 bytes (2 × W × H + 6), and
 // those of at most 5 pixels are 16 bytes or less; the smallest, 1 × 1, is 8 bytes.
+//
+// Before any listing, a viewer asks whether the file is a pack at all (Tobek's IsSupported). That
+// probe finds the first picture at the start and a second right after it, and, when it is given
+// a handle on the file or the first picture is longer than 1792 bytes, it reads 256 bytes there:
+// at least 256 bytes must follow the first picture, or the file is not taken for a pack. So a
+// pack whose later pictures are fewer bytes than that ends with zeros up to that length (and a
+// tail that would be 16 to 31 bytes long becomes 32). A pack of one picture is that picture's
+// own bytes, which no probe takes for a pack: a viewer opens it as a picture.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +39,10 @@
 
 namespace encoder {
 
-// The zero bytes that follow a last picture of `lastLength` bytes, by the rule above.
-uint32_t PackTailPadding(uint32_t lastLength);
+// The zero bytes that follow the last picture of a pack of `count` pictures (at least 1) that
+// hold `length` bytes in all, the first `firstLength` of them and the last `lastLength`, by the
+// two rules above.
+uint32_t PackTailPadding(uint32_t count, uint64_t length, uint32_t firstLength, uint32_t lastLength);
 
 // The longest pack: a reader positions itself in a pack with signed 32-bit offsets.
 constexpr uint64_t kMaxPackLength = 0x7FFFFFFF;
@@ -57,6 +67,7 @@ class PackWriter {
  private:
   kvr::OutputFile file_;
   uint64_t length_ = 0;
+  uint32_t firstLength_ = 0;
   uint32_t lastLength_ = 0;
   uint32_t pictures_ = 0;
 };
