@@ -24,11 +24,12 @@ kvr::Status QuantiseToWords(const kvr::RgbImage& image, uint32_t maxColours, boo
                             std::vector<uint16_t>* palette, std::vector<uint8_t>* indexes);
 
 // libimagequant spreads a quantisation over OpenMP threads, by default one a processor. Measured
-// by bench/encode_bench.cpp on a shared machine: 2 to 4 threads take 0.6 to 0.85 times as long
-// as one on a 640 x 480 picture, every processor's worth (15) 1.7 to 2.3 times as long, its idle
-// threads spinning against everything else, at 15 times the processor time; and pictures
-// encoded side by side, one a processor, are done no sooner with more than one thread each.
-// So a quantisation takes at most 4 threads, and encodes that run at once share the processors.
+// by bench/encode_bench.cpp (eight runs on a shared machine of 15 processors), for a 640 x 480
+// picture: 2 to 4 threads take 0.6 to 1.0 times as long as one; 15 take 1.7 to 2.4 times as
+// long, at 15 to 25 times the processor time, their idle threads spinning against everything
+// else. And 15 pictures encoded side by side are done no sooner with 4 or 15 threads each than
+// with one (0.8 to 1.3 times the time). So a quantisation takes at most 4 threads, and encodes
+// that run at once share the processors.
 
 // The threads each of `parallel` encodes running at once gives its quantisation on `processors`
 // processors: an equal share, at least 1, at most kMostQuantiserThreads.
