@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "kvr_fixtures.h"
 #include "kvr_tool.h"
@@ -20,17 +19,11 @@
 using fixtures::Bytes;
 using fixtures::MakeImage;
 using fixtures::Variant;
+using kvr_test::Lines;
 using kvr_test::RunKvr;
 using nlohmann::json;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Every pixel's colour of the PNG at `path`, top row first; empty (and a failure) when libpng
 // cannot read it.

@@ -148,12 +148,7 @@ const Command& EncodeCommand() {
       "the folder to write a.kvr into when OUT is a folder or ends in '/'. With several INPUTs, OUT\n"
       "is a folder, created when missing, that gets a.kvr, b.kvr, .... Files that exist are left\n"
       "alone unless --force is given; a file is either written whole or not at all.\n",
-      {{"output", 'o', "OUT", "the picture to write, or the folder to write pictures into"},
-       kVariantOption,
-       kDitherOption,
-       kForceOption,
-       kJobsOption,
-       kQuietOption},
+      EncodingOptions({"output", 'o', "OUT", "the picture to write, or the folder to write pictures into"}),
       1,
       kManyOperands,
       Run,

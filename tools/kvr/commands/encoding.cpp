@@ -12,6 +12,10 @@ const OptionSpec kDitherOption = {"dither", 0, nullptr,
                                   "Floyd-Steinberg dithering where colours are reduced to fit a palette"};
 const char kTranslucentNote[] = "has pixels that are not fully opaque: they are flattened onto black";
 
+std::vector<OptionSpec> EncodingOptions(const OptionSpec& output) {
+  return {output, kVariantOption, kDitherOption, kForceOption, kJobsOption, kQuietOption};
+}
+
 bool EncodeOptionsOf(const Invocation& invocation, encoder::EncodeOptions* options) {
   const std::string text = invocation.args().Value("variant", "auto");
   if (!encoder::ParseVariantChoice(text, &options->variant)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/command.h"
 #include "core/file_bytes.h"
@@ -13,6 +14,10 @@ namespace kvr {
 
 extern const OptionSpec kVariantOption;  // --variant auto|pp|PP|DC|long4|long8
 extern const OptionSpec kDitherOption;   // --dither
+
+// The options of a command that encodes: `output` (-o, as the command means it), --variant,
+// --dither, --force, --jobs, --quiet.
+std::vector<OptionSpec> EncodingOptions(const OptionSpec& output);
 
 // --variant and --dither; false after a usage error message.
 bool EncodeOptionsOf(const Invocation& invocation, encoder::EncodeOptions* options);

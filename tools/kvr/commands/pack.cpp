@@ -149,12 +149,7 @@ const Command& PackCommand() {
       "archive plug-in needs to take the file for a pack. A pack of one picture is that picture's\n"
       "bytes, which viewers take for a picture. An existing PACK is left alone unless --force is\n"
       "given; the pack is either written whole or not at all.\n",
-      {{"output", 'o', "PACK", "the pack to write (required)"},
-       kVariantOption,
-       kDitherOption,
-       kForceOption,
-       kJobsOption,
-       kQuietOption},
+      EncodingOptions({"output", 'o', "PACK", "the pack to write (required)"}),
       1,
       kManyOperands,
       Run,
