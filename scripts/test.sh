@@ -32,7 +32,7 @@ tsan_targets=(meran_hardening_tests kvr_tool_tests)
 [ -f tests/hardening/tobek_load_test.cpp ] && tsan_targets+=(tobek_hardening_tests)
 cmake --build build/tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure --no-tests=error \
-  -R 'Load\.|Convert\.EightJobs|Encode\.EightJobs|Pack\.|Progress\.'
+  -R 'Load\.|Convert\.EightJobs|Encode\.EightJobs|^Pack\.|Progress\.'
 
 stage "the DLLs under Wine, 32-bit and 64-bit"
 # The 64-bit host holds its answers to those the 32-bit host writes, so the 32-bit one runs first.
