@@ -41,13 +41,13 @@ Setup MakePack() {
   Setup setup;
   setup.folder = KVR_BENCH_SCRATCH;
   if (!kvr::MakeFolders(setup.folder).ok()) std::abort();
-  std::vector<kvr::KvrPicture> distinct;
+  std::vector<demo::Picture> distinct;
   for (size_t i = 0; i < kDistinct; ++i) distinct.push_back(demo::SeriesPicture(i, kWidth, kHeight));
-  std::vector<kvr::KvrPicture> pictures;
+  std::vector<demo::Picture> pictures;
   for (size_t i = 0; i < kPictures; ++i) pictures.push_back(distinct[i % kDistinct]);
   const std::vector<uint8_t> bytes = demo::PackBytes(pictures);
   uint64_t at = 0;
-  for (const kvr::KvrPicture& picture : distinct) {
+  for (const demo::Picture& picture : distinct) {
     setup.positions.push_back(at);
     at += kvr::TotalLength(picture.variant, picture.width, picture.height);
   }
@@ -92,7 +92,10 @@ void BM_LibpngBaseline(benchmark::State& state) {
     }
   }
   const std::string out = setup.folder + "/baseline";
-  kvr::MakeFolders(out);
+  if (!kvr::MakeFolders(out).ok()) {
+    state.SkipWithError("cannot create the baseline's folder");
+    return;
+  }
   for (auto _ : state) {
     for (size_t i = 0; i < kPictures; ++i) {
       FILE* file = std::fopen((out + "/" + std::to_string(i) + ".png").c_str(), "wb");

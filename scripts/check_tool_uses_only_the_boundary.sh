@@ -15,7 +15,7 @@ for header in $plugin_headers; do
     status=1
   fi
 done
-links=$(grep -nE 'target_link_libraries\(.*(kvr_common|kvr_platform|_exports|_logic|_so\b|_dll\b)' tools/*/CMakeLists.txt || true)
+links=$(find tools -name CMakeLists.txt -exec grep -nHE 'target_link_libraries\(.*(kvr_common|kvr_platform|_exports|_logic|_so\b|_dll\b)' {} + || true)
 if [ -n "$links" ]; then
   echo "tools link a plug-in library:" >&2
   echo "$links" >&2

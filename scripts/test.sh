@@ -2,7 +2,8 @@
 # Runs every test:
 #   1. the native unit tests, the failure sweep, load and soak, and the kvr tool's end-to-end
 #      tests (the tool itself built with the sanitizers too) under ASan + UBSan;
-#   2. the load tests, and kvr's parallel jobs and progress bar, under ThreadSanitizer;
+#   2. the load tests, and kvr's parallel jobs (convert, encode, pack) and progress bar, under
+#      ThreadSanitizer;
 #   3. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
 #      through their ANSI and wide exports, and the DLLs' export tables;
 #   4. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
@@ -31,7 +32,7 @@ tsan_targets=(meran_hardening_tests kvr_tool_tests)
 [ -f tests/hardening/tobek_load_test.cpp ] && tsan_targets+=(tobek_hardening_tests)
 cmake --build build/tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure --no-tests=error \
-  -R 'Load\.|Convert\.EightJobs|Progress\.'
+  -R 'Load\.|Convert\.EightJobs|Encode\.EightJobs|^Pack\.|Progress\.'
 
 stage "the DLLs under Wine, 32-bit and 64-bit"
 # The 64-bit host holds its answers to those the 32-bit host writes, so the 32-bit one runs first.

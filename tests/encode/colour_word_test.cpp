@@ -9,7 +9,7 @@
 #include "encode_test_support.h"
 
 using encoder::NearestColourWord;
-using encoder::Rgb;
+using kvr::Rgb;
 using encoder::WidenColourWord;
 
 namespace {

@@ -1,6 +1,9 @@
-// Packs the encoder writes, as Tobek lists and extracts them: every input, in order, byte for
-// byte, whatever its length, the smallest pictures last included.
+// Packs the encoder writes, as Tobek takes, lists and extracts them: every input, in order, byte
+// for byte, whatever its length, the smallest pictures last included; and every pack of two or
+// more pictures taken for a pack by IsSupported, from the head or through a handle.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "encode/pack_write.h"
 #include "kvr_fixtures.h"
@@ -15,7 +18,7 @@ namespace {
 // The pack of `pictures` as the writer leaves it at `path`.
 Bytes WritePack(const std::string& path, const std::vector<Bytes>& pictures) {
   encoder::PackWriter writer;
-  encoder::Status status = writer.Create(path, true);
+  kvr::Status status = writer.Open(path, true);
   EXPECT_TRUE(status.ok()) << status.message();
   for (const Bytes& picture : pictures) {
     status = writer.Add(picture.data(), picture.size());
@@ -76,15 +79,15 @@ std::vector<Case> Cases() {
   return {
       {"one 8-bit picture", {PP16}, 0},
       {"one 1x1 direct-colour picture, 8 bytes", {dc1x1}, 32},
-      {"three 8-byte pictures", {dc1x1, dc1x1, dc1x1}, 32},
+      {"three 8-byte pictures", {dc1x1, dc1x1, dc1x1}, 240},
       {"a tiny picture first", {dc1x1, PP16}, 0},
-      {"a 16-byte picture last", {PP16, dc5x1}, 32},
-      {"an 18-byte picture last", {pp3x1, dc3x2}, 14},
-      {"a 30-byte picture last", {long8, dc4x3}, 2},
-      {"a 32-byte picture last", {pp3x3, dc13x1}, 0},
+      {"a 16-byte picture last", {PP16, dc5x1}, 240},
+      {"an 18-byte picture last", {pp3x1, dc3x2}, 238},
+      {"a 30-byte picture last", {long8, dc4x3}, 226},
+      {"a 32-byte picture last", {pp3x3, dc13x1}, 224},
       {"odd lengths off the 4-byte grid", {pp3x1, PP1x1, long4, pp3x3, dc, dc1x1}, 32},
       {"every variant", {PP16, dc, pp3x3, long8, long4}, 0},
-      {"tiny pictures among others", {dc5x1, dc1x1, pp3x1, dc3x2, dc1x1, dc4x3}, 2},
+      {"tiny pictures among others", {dc5x1, dc1x1, pp3x1, dc3x2, dc1x1, dc4x3}, 153},
       {"151 pictures of every variant and size", many, 32},
   };
 }
@@ -121,14 +124,65 @@ TEST(PackListing, TobekListsAndExtractsExactlyTheInputs) {
 }
 
 TEST(PackListing, OneByteLessOfPaddingAndTheLastPictureIsLost) {
-  // The padding is exactly what the walk needs to see a last picture of 17 to 31 bytes.
-  const std::vector<Bytes> pictures = {MakeImage(Variant::Shortpp, 5, 5), MakeImage(Variant::ShortDC, 3, 2)};
+  // The padding is exactly what the walk needs to see a last picture of 17 to 31 bytes (the
+  // pictures after the first are long enough for the probe).
+  const std::vector<Bytes> pictures = {MakeImage(Variant::Shortpp, 5, 5), MakeImage(Variant::ShortPP, 4, 4),
+                                       MakeImage(Variant::ShortDC, 3, 2)};
   const Bytes pack = WritePack(fixtures::ScratchPath("padded.dat"), pictures);
-  ASSERT_EQ(pack.size(), 50u + 18 + 14);
+  ASSERT_EQ(pack.size(), 50u + 534 + 18 + 14);
   const host_blocks::ExactBlock whole(pack);
-  EXPECT_EQ(List(whole.address(), whole.length(), host_blocks::kMemoryInput, "whole").size(), 2u);
+  EXPECT_EQ(List(whole.address(), whole.length(), host_blocks::kMemoryInput, "whole").size(), 3u);
   const host_blocks::ExactBlock cut(pack.data(), pack.size() - 1);
-  EXPECT_EQ(List(cut.address(), cut.length(), host_blocks::kMemoryInput, "cut").size(), 1u);
+  EXPECT_EQ(List(cut.address(), cut.length(), host_blocks::kMemoryInput, "cut").size(), 2u);
+}
+
+// Tobek's IsSupported of the file `path` (holding `pack`), given the file's head as a viewer
+// reads it (2 KiB, zeros after the end) and given a handle on the file.
+struct Probes {
+  int32_t head;
+  int32_t handle;
+};
+
+Probes Probe(const std::string& path, const Bytes& pack) {
+  Bytes head(pack.begin(), pack.begin() + static_cast<long>(std::min<size_t>(pack.size(), 2048)));
+  head.resize(2048, 0);
+  const int32_t fromHead = IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(head.data()));
+  const PlatformFile file = PlatformOpenRead(NarrowPath(path.c_str()), false);
+  EXPECT_NE(file, kInvalidFile);
+  const int32_t fromHandle = IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(file));
+  PlatformClose(file);
+  return Probes{fromHead, fromHandle};
+}
+
+TEST(PackListing, TobekTakesEveryPackOfTwoOrMorePicturesForAPack) {
+  // The probe reads 256 bytes right after the first picture; the cases' later pictures are far
+  // fewer bytes than that, the first picture up to 8 KiB (beyond the head a viewer shows).
+  const Bytes big = MakeImage(Variant::ShortDC, 64, 64, 1);  // 8198 bytes
+  const Bytes tiny = MakeImage(Variant::ShortDC, 2, 2, 2);   // 14
+  const Bytes small = MakeImage(Variant::Shortpp, 3, 3, 3);  // 42
+  const Bytes mid = MakeImage(Variant::ShortPP, 4, 4, 4);    // 534
+  const std::vector<std::vector<Bytes>> cases = {
+      {big, tiny}, {big, small}, {big, tiny, tiny}, {mid, tiny}, {tiny, tiny}, {small, small, tiny}, {big, mid},
+  };
+  int counter = 0;
+  for (const std::vector<Bytes>& pictures : cases) {
+    const std::string why = "case " + std::to_string(counter);
+    const std::string path = fixtures::ScratchPath("probed" + std::to_string(counter++) + ".dat");
+    const Bytes pack = WritePack(path, pictures);
+    const Probes probes = Probe(path, pack);
+    EXPECT_EQ(probes.head, 1) << why << ": from the head";
+    EXPECT_EQ(probes.handle, 1) << why << ": through a handle";
+    const host_blocks::ExactBlock block(pack);
+    EXPECT_EQ(List(block.address(), block.length(), host_blocks::kMemoryInput, why).size(), pictures.size()) << why;
+  }
+  // A pack of one picture is the picture's bytes: no probe takes it for a pack.
+  const std::string path = fixtures::ScratchPath("probed-one.dat");
+  const Bytes pack = WritePack(path, {mid});
+  EXPECT_TRUE(pack == mid);
+  const Probes probes = Probe(path, pack);
+  EXPECT_EQ(probes.head, 0);
+  EXPECT_EQ(probes.handle, 0);
+  tobek_test::ExpectNothingHeld(0, "probes");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "png_fixture.h"
 
 using encoder::DecodePng;
-using encoder::RgbImage;
+using kvr::RgbImage;
 using png_fixture::Bytes;
 using png_fixture::PaletteEntry;
 using png_fixture::PngPicture;
@@ -18,7 +18,7 @@ using png_fixture::PngPicture;
 namespace {
 
 struct Decoded {
-  encoder::Status status = encoder::Status::Success();
+  kvr::Status status = kvr::Status::Ok();
   RgbImage image;
   bool translucent = false;
 };

@@ -18,9 +18,9 @@ using encode_test::ShapeName;
 using encoder::EncodedPicture;
 using encoder::EncodeOptions;
 using encoder::EncodePicture;
-using encoder::Rgb;
-using encoder::RgbImage;
-using encoder::Variant;
+using kvr::Rgb;
+using kvr::RgbImage;
+using kvr::Variant;
 
 namespace {
 
@@ -68,7 +68,7 @@ EncodedPicture Encode(const RgbImage& image, Variant variant, bool dither = fals
   options.variant = variant;
   options.dither = dither;
   EncodedPicture picture;
-  const encoder::Status status = EncodePicture(image, options, &picture);
+  const kvr::Status status = EncodePicture(image, options, &picture);
   EXPECT_TRUE(status.ok()) << status.message();
   return picture;
 }
@@ -87,20 +87,20 @@ constexpr uint32_t kShapes[][2] = {{1, 1},    {2, 1},    {3, 1}, {1, 3},   {5, 3
                                    {640, 480}};
 
 TEST(RoundTrip, MeranShowsExactlyTheMappedColours) {
-  const Variant variants[] = {Variant::ShortFour, Variant::ShortEight, Variant::Direct,
-                              Variant::LongFour, Variant::LongEight};
+  const Variant variants[] = {Variant::pp, Variant::PP, Variant::DC,
+                              Variant::Long4, Variant::Long8};
   for (Variant variant : variants) {
     for (const auto& shape : kShapes) {
       const uint32_t width = shape[0], height = shape[1];
-      if (variant == Variant::LongFour && width * height % 2 == 1) continue;  // refused; see below
-      const std::string name = std::string(encoder::VariantName(variant)) + " " + ShapeName(width, height);
+      if (variant == Variant::Long4 && width * height % 2 == 1) continue;  // refused; see below
+      const std::string name = std::string(kvr::InfoOf(variant).name) + " " + ShapeName(width, height);
       // As many colours as the palette holds (every pixel its own colour for direct colour).
-      const uint32_t words = encoder::PaletteEntries(variant);
+      const uint32_t words = kvr::InfoOf(variant).paletteEntries;
       const RgbImage image = PictureOfWords(width, height, words, width * 7 + height);
       const EncodedPicture picture = Encode(image, variant);
       EXPECT_EQ(picture.variant, variant) << name;
       EXPECT_FALSE(picture.quantised) << name;
-      EXPECT_EQ(picture.bytes.size(), encoder::PictureLength(variant, width, height)) << name;
+      EXPECT_EQ(picture.bytes.size(), kvr::TotalLength(variant, width, height)) << name;
       const std::vector<Rgb> have = MeranColours(picture.bytes);
       const long at = FirstDifference(have, MappedColours(image));
       EXPECT_EQ(at, -1) << name << ": first wrong pixel";
@@ -118,7 +118,7 @@ TEST(RoundTrip, MeranShowsEveryColourWordAsTheEncoderWidensIt) {
     const Rgb c = encoder::WidenColourWord(static_cast<uint16_t>(word));
     image.rgb.insert(image.rgb.end(), {c.red, c.green, c.blue});
   }
-  const EncodedPicture picture = Encode(image, Variant::Direct);
+  const EncodedPicture picture = Encode(image, Variant::DC);
   EXPECT_EQ(picture.colours, 65536u);
   std::vector<Rgb> want;
   for (size_t k = 0; k < 65536; ++k) want.push_back(encode_test::PixelAt(image, k));
@@ -141,7 +141,7 @@ TEST(RoundTrip, AReducedOddFourBitPictureShowsItsLastPixel) {
       }
     }
   }
-  const EncodedPicture picture = Encode(image, Variant::ShortFour);
+  const EncodedPicture picture = Encode(image, Variant::pp);
   ASSERT_TRUE(picture.quantised);
   const std::vector<Rgb> shown = MeranColours(picture.bytes);
   ASSERT_EQ(shown.size(), 5151u);
@@ -192,12 +192,12 @@ TEST(RoundTrip, ReducedPicturesKeepToTheirPaletteWithinTheMeasuredError) {
     double bound;
   };
   const Case cases[] = {
-      {Variant::ShortEight, false, 256, 3.2}, {Variant::ShortEight, true, 256, 3.6},
-      {Variant::LongEight, false, 256, 3.2},  {Variant::ShortFour, false, 16, 11.2},
-      {Variant::ShortFour, true, 16, 13.4},   {Variant::LongFour, true, 16, 13.4},
+      {Variant::PP, false, 256, 3.2}, {Variant::PP, true, 256, 3.6},
+      {Variant::Long8, false, 256, 3.2},  {Variant::pp, false, 16, 11.2},
+      {Variant::pp, true, 16, 13.4},   {Variant::Long4, true, 16, 13.4},
   };
   for (const Case& c : cases) {
-    const std::string name = std::string(encoder::VariantName(c.variant)) + (c.dither ? " dithered" : "");
+    const std::string name = std::string(kvr::InfoOf(c.variant).name) + (c.dither ? " dithered" : "");
     const EncodedPicture picture = Encode(image, c.variant, c.dither);
     EXPECT_TRUE(picture.quantised) << name;
     EXPECT_EQ(picture.variant, c.variant) << name;

@@ -15,7 +15,7 @@ using kvr_test::RunKvr;
 
 namespace {
 
-const char* const kCommands[] = {"info", "list", "extract", "convert", "sheet"};
+const char* const kCommands[] = {"info", "list", "extract", "convert", "sheet", "encode", "pack"};
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
 
@@ -64,6 +64,12 @@ TEST(Cli, UsageErrorsExitWith2AndDoNothing) {
       {{"sheet", "p.kvr"}, "kvr sheet: missing -o SHEET.png"},
       {{"sheet", "p.kvr", "-o", "s.png", "--cell", "8"}, "kvr sheet: --cell takes a number from 16 to 1024, not '8'"},
       {{"sheet", "p.kvr", "-o", "s.png", "--columns", "0"}, "kvr sheet: --columns takes a number from 1 to 1000, not '0'"},
+      {{"encode"}, "kvr encode: missing operand: INPUT.png..."},
+      {{"encode", "a.png", "--variant", "Pp"}, "kvr encode: --variant is auto, pp, PP, DC, long4 or long8, not 'Pp'"},
+      {{"encode", "a.png", "--dither=yes"}, "kvr encode: option '--dither' takes no value"},
+      {{"encode", "a.png", "-j", "0"}, "kvr encode: --jobs takes a number from 1 to 1024, not '0'"},
+      {{"pack", "p.kvr"}, "kvr pack: missing -o PACK"},
+      {{"pack", "p.kvr", "-o", "q.kvr", "--variant", "long16"}, "kvr pack: --variant is auto, pp, PP, DC, long4 or long8, not 'long16'"},
   };
   for (const auto& c : cases) {
     const std::string folder = kvr_test::TestFolder();
@@ -100,6 +106,11 @@ TEST(Cli, EveryInputFailureIsNamedAndExitsWith1) {
       {{"convert", "text.txt"}, "kvr: text.txt: neither a KVR picture nor a KVR pack\n"},
       {{"list", "picture.kvr"}, "kvr: picture.kvr: not a KVR pack but a single KVR picture\n"},
       {{"extract", "picture.kvr", "-o", "x"}, "kvr: picture.kvr: not a KVR pack but a single KVR picture\n"},
+      {{"encode", "missing.png"}, "kvr: missing.png: cannot open: No such file or directory\n"},
+      {{"encode", "sub", "-o", "x.kvr"}, "kvr: sub: is a folder\n"},
+      {{"encode", "text.txt", "-o", "x.kvr"}, "kvr: text.txt: not a PNG file\n"},
+      {{"pack", "missing.kvr", "-o", "p.kvr"},
+       "kvr: missing.kvr: cannot open: No such file or directory\nkvr: p.kvr: not written: 1 of 1 input failed\n"},
   };
   for (const auto& c : cases) {
     const kvr_test::Run run = RunKvr(c.args, folder);

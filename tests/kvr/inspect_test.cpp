@@ -13,17 +13,11 @@ using fixtures::Bytes;
 using fixtures::MakeImage;
 using fixtures::PackBuilder;
 using fixtures::Variant;
+using kvr_test::Lines;
 using kvr_test::RunKvr;
 using nlohmann::json;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 struct PictureCase {
   Variant variant;

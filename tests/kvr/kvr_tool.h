@@ -34,6 +34,9 @@ std::string WriteIn(const std::string& folder, const std::string& name, const fi
 // Entry `index`'s listed name with `suffix` for ".KVR": "003.png".
 std::string EntryName(size_t index, const std::string& suffix = ".KVR");
 
+// The lines of `text`, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
 // The names in `folder`, sorted.
 std::vector<std::string> Names(const std::string& folder);
 

@@ -1,5 +1,5 @@
-// The progress bar: on a terminal while several entries are extracted, converted or drawn, never
-// with --quiet, never for a single entry, and nothing of it on a pipe.
+// The progress bar: on a terminal while several entries are extracted, converted, drawn, encoded
+// or packed, never with --quiet, never for a single entry, and nothing of it on a pipe.
 #include <gtest/gtest.h>
 
 #include "kvr_fixtures.h"
@@ -16,6 +16,13 @@ std::string PackIn(const std::string& folder) {
   for (uint32_t i = 0; i < 6; ++i) pack.Add(MakeImage(i % 2 ? Variant::ShortDC : Variant::Long8, 30, 20, i + 1));
   kvr_test::WriteIn(folder, "six.kvr", pack.bytes());
   kvr_test::WriteIn(folder, "one.kvr", MakeImage(Variant::ShortPP, 5, 5));
+  // Six pictures, and six PNG files of them, for encode and pack.
+  for (uint32_t i = 0; i < 6; ++i) {
+    kvr_test::WriteIn(folder, "e" + std::to_string(i) + ".kvr", MakeImage(Variant::ShortDC, 20 + i, 10, i + 1));
+  }
+  EXPECT_EQ(kvr_test::RunKvr({"convert", "--quiet", "e0.kvr", "e1.kvr", "e2.kvr", "e3.kvr", "e4.kvr", "e5.kvr"}, folder)
+                .exitCode,
+            0);
   return "six.kvr";
 }
 
@@ -27,6 +34,8 @@ TEST(Progress, ABarOnATerminalForSeveralEntries) {
       {{"convert", "six.kvr", "-o", "png"}, "converting ["},
       {{"extract", "six.kvr", "-o", "kvr"}, "extracting six.kvr ["},
       {{"sheet", "six.kvr", "-o", "sheet.png"}, "drawing six.kvr ["},
+      {{"pack", "e0.kvr", "e1.kvr", "e2.kvr", "e3.kvr", "e4.kvr", "e5.kvr", "-o", "p.kvr"}, "packing p.kvr ["},
+      {{"encode", "e0.png", "e1.png", "e2.png", "e3.png", "e4.png", "e5.png", "-o", "kvr"}, "encoding ["},
   };
   for (const auto& c : cases) {
     const std::string folder = kvr_test::TestFolder();

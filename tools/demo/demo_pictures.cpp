@@ -2,9 +2,10 @@
 
 #include <cmath>
 
+#include "core/picture_write.h"
+
 namespace demo {
 
-using kvr::KvrPicture;
 using kvr::Variant;
 
 namespace {
@@ -43,8 +44,8 @@ Rgb Hue(double hue, double saturation, double value) {
   }
 }
 
-KvrPicture Blank(Variant variant, uint32_t width, uint32_t height) {
-  KvrPicture picture;
+Picture Blank(Variant variant, uint32_t width, uint32_t height) {
+  Picture picture;
   picture.variant = variant;
   picture.width = width;
   picture.height = height;
@@ -54,11 +55,11 @@ KvrPicture Blank(Variant variant, uint32_t width, uint32_t height) {
   return picture;
 }
 
-uint16_t& At(KvrPicture& picture, uint32_t x, uint32_t y) { return picture.pixels[size_t{y} * picture.width + x]; }
+uint16_t& At(Picture& picture, uint32_t x, uint32_t y) { return picture.pixels[size_t{y} * picture.width + x]; }
 
 // An evening sky from deep blue to orange with a sun low on it: 240 sky colours and 16 for the sun.
-KvrPicture Sunset(Variant variant, uint32_t width, uint32_t height) {
-  KvrPicture picture = Blank(variant, width, height);
+Picture Sunset(Variant variant, uint32_t width, uint32_t height) {
+  Picture picture = Blank(variant, width, height);
   const Rgb night{0.05, 0.05, 0.30}, dusk{0.60, 0.20, 0.45}, glow{1.00, 0.60, 0.15};
   for (int i = 0; i < 240; ++i) {
     const double t = i / 239.0;
@@ -77,8 +78,8 @@ KvrPicture Sunset(Variant variant, uint32_t width, uint32_t height) {
 }
 
 // Interference of waves over a rainbow palette.
-KvrPicture Plasma(Variant variant, uint32_t width, uint32_t height) {
-  KvrPicture picture = Blank(variant, width, height);
+Picture Plasma(Variant variant, uint32_t width, uint32_t height) {
+  Picture picture = Blank(variant, width, height);
   for (int i = 0; i < 256; ++i) picture.palette[i] = Word(Hue(i / 256.0, 0.85, 0.95));
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
@@ -91,8 +92,8 @@ KvrPicture Plasma(Variant variant, uint32_t width, uint32_t height) {
 }
 
 // Every hue around the centre, white at the centre, on a dark ground.
-KvrPicture ColourWheel(uint32_t width, uint32_t height) {
-  KvrPicture picture = Blank(Variant::DC, width, height);
+Picture ColourWheel(uint32_t width, uint32_t height) {
+  Picture picture = Blank(Variant::DC, width, height);
   const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0, radius = std::fmin(cx, cy);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
@@ -105,8 +106,8 @@ KvrPicture ColourWheel(uint32_t width, uint32_t height) {
 }
 
 // Hue across, brightness down.
-KvrPicture HueRamp(uint32_t width, uint32_t height) {
-  KvrPicture picture = Blank(Variant::DC, width, height);
+Picture HueRamp(uint32_t width, uint32_t height) {
+  Picture picture = Blank(Variant::DC, width, height);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
       At(picture, x, y) = Word(Hue(static_cast<double>(x) / width, 1.0, 1.0 - 0.8 * y / height));
@@ -116,8 +117,8 @@ KvrPicture HueRamp(uint32_t width, uint32_t height) {
 }
 
 // 8-pixel squares in two colours of each row band, from a palette of 16.
-KvrPicture Checkerboard(Variant variant, uint32_t width, uint32_t height) {
-  KvrPicture picture = Blank(variant, width, height);
+Picture Checkerboard(Variant variant, uint32_t width, uint32_t height) {
+  Picture picture = Blank(variant, width, height);
   for (int i = 0; i < 8; ++i) {
     picture.palette[2 * i] = Word(Hue(i / 8.0, 0.7, 0.95));
     picture.palette[2 * i + 1] = Word(Hue(i / 8.0, 0.9, 0.35));
@@ -132,8 +133,8 @@ KvrPicture Checkerboard(Variant variant, uint32_t width, uint32_t height) {
 }
 
 // Rings around a point off the centre, in 16 shades from dark to light and back.
-KvrPicture Rings(Variant variant, uint32_t width, uint32_t height) {
-  KvrPicture picture = Blank(variant, width, height);
+Picture Rings(Variant variant, uint32_t width, uint32_t height) {
+  Picture picture = Blank(variant, width, height);
   for (int i = 0; i < 16; ++i) picture.palette[i] = Word(Mix({0.05, 0.15, 0.10}, {0.70, 1.00, 0.80}, i / 15.0));
   const double cx = width * 0.4, cy = height * 0.45;
   for (uint32_t y = 0; y < height; ++y) {
@@ -146,8 +147,8 @@ KvrPicture Rings(Variant variant, uint32_t width, uint32_t height) {
 }
 
 // Red, green, blue and white: four pixels.
-KvrPicture FourPixels() {
-  KvrPicture picture = Blank(Variant::DC, 2, 2);
+Picture FourPixels() {
+  Picture picture = Blank(Variant::DC, 2, 2);
   picture.pixels = {Word({1, 0, 0}), Word({0, 1, 0}), Word({0, 0, 1}), Word({1, 1, 1})};
   return picture;
 }
@@ -166,7 +167,7 @@ std::vector<NamedPicture> DemoPack() {
   };
 }
 
-KvrPicture SeriesPicture(size_t index, uint32_t width, uint32_t height) {
+Picture SeriesPicture(size_t index, uint32_t width, uint32_t height) {
   switch (index % 5) {
     case 0: return Sunset(Variant::PP, width, height);
     case 1: return ColourWheel(width, height);
@@ -176,10 +177,16 @@ KvrPicture SeriesPicture(size_t index, uint32_t width, uint32_t height) {
   }
 }
 
-std::vector<uint8_t> PackBytes(const std::vector<KvrPicture>& pictures) {
+std::vector<uint8_t> PackBytes(const std::vector<Picture>& pictures) {
   std::vector<uint8_t> pack;
-  for (const KvrPicture& picture : pictures) {
-    const std::vector<uint8_t> bytes = kvr::EncodeKvr(picture);
+  for (const Picture& picture : pictures) {
+    std::vector<uint8_t> bytes;
+    if (kvr::InfoOf(picture.variant).depth == 24) {
+      bytes = kvr::WriteDirectPicture(picture.width, picture.height, picture.pixels);
+    } else {
+      const std::vector<uint8_t> indexes(picture.pixels.begin(), picture.pixels.end());  // each below 256
+      bytes = kvr::WriteIndexedPicture(picture.variant, picture.width, picture.height, picture.palette, indexes);
+    }
     pack.insert(pack.end(), bytes.begin(), bytes.end());
   }
   return pack;

@@ -11,9 +11,19 @@
 
 namespace demo {
 
+// A picture as drawn: palette words (16 or 256 for the indexed variants, none for direct colour)
+// and one value a pixel, top row first: a palette index, or the colour word of direct colour.
+struct Picture {
+  kvr::Variant variant = kvr::Variant::PP;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint16_t> palette;
+  std::vector<uint16_t> pixels;
+};
+
 struct NamedPicture {
   const char* title;
-  kvr::KvrPicture picture;
+  Picture picture;
 };
 
 // The pictures of the demonstration pack, in its order: every variant, odd widths, and a direct
@@ -22,9 +32,10 @@ std::vector<NamedPicture> DemoPack();
 
 // Picture `index` of a series that runs through the five variants with a drawing for each, at
 // `width` x `height` (an even number of pixels).
-kvr::KvrPicture SeriesPicture(size_t index, uint32_t width, uint32_t height);
+Picture SeriesPicture(size_t index, uint32_t width, uint32_t height);
 
-// The pack's bytes: the pictures back to back from the first byte.
-std::vector<uint8_t> PackBytes(const std::vector<kvr::KvrPicture>& pictures);
+// The pack's bytes: the pictures back to back from the first byte, laid out by the tool's
+// picture writer.
+std::vector<uint8_t> PackBytes(const std::vector<Picture>& pictures);
 
 }  // namespace demo

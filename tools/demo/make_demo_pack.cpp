@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<demo::NamedPicture> named = demo::DemoPack();
-  std::vector<kvr::KvrPicture> pictures;
+  std::vector<demo::Picture> pictures;
   for (const demo::NamedPicture& entry : named) pictures.push_back(entry.picture);
   const std::vector<uint8_t> pack = demo::PackBytes(pictures);
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: %zu pictures, %zu bytes\n", argv[1], named.size(), pack.size());
   for (size_t i = 0; i < named.size(); ++i) {
-    const kvr::KvrPicture& picture = named[i].picture;
+    const demo::Picture& picture = named[i].picture;
     std::printf("  %03zu  %-5s %4u x %-4u %s\n", i, kvr::InfoOf(picture.variant).name, picture.width, picture.height,
                 named[i].title);
   }

@@ -26,7 +26,8 @@ void PrintOverview(FILE* out) {
                "Usage: kvr COMMAND [OPTION...] [ARGUMENT...]\n"
                "\n"
                "Inspects, extracts and converts KVR pictures and packs through the two plug-ins,\n"
-               "libtobek.so (packs) and libmeran.so (pictures), loaded from the folder of this program.\n"
+               "libtobek.so (packs) and libmeran.so (pictures), loaded from the folder of this program,\n"
+               "and writes KVR pictures and packs of PNG files.\n"
                "\n"
                "Commands:\n");
   for (const Command* command : kvr::CommandTable()) {

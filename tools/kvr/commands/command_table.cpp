@@ -9,6 +9,8 @@ const Command& ListCommand();
 const Command& ExtractCommand();
 const Command& ConvertCommand();
 const Command& SheetCommand();
+const Command& EncodeCommand();
+const Command& PackCommand();
 
 const std::vector<const Command*>& CommandTable() {
   static const std::vector<const Command*> table = {
@@ -17,6 +19,8 @@ const std::vector<const Command*>& CommandTable() {
       &ExtractCommand(),
       &ConvertCommand(),
       &SheetCommand(),
+      &EncodeCommand(),
+      &PackCommand(),
   };
   return table;
 }

@@ -26,7 +26,7 @@ Status WriteDibAsPng(FILE* stream, const Dib& dib) {
   png.bgr = !png.indexed;  // a DIB's pixels are blue, green, red
   for (uint32_t i = 0; i < dib.paletteSize(); ++i) {
     const RgbQuad& slot = dib.palette()[i];
-    png.palette.push_back(PngColour{slot.rgbRed, slot.rgbGreen, slot.rgbBlue});
+    png.palette.push_back(Rgb{slot.rgbRed, slot.rgbGreen, slot.rgbBlue});
   }
   for (uint32_t y = 0; y < dib.height(); ++y) png.rows.push_back(dib.RowFromTop(y));
   return WritePng(stream, png);

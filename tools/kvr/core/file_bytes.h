@@ -1,5 +1,6 @@
-// Reading a few bytes of an input file the tool itself looks at: the head that IsSupported is
-// shown, as a viewer shows it, and the first header bytes of a picture, to name its variant.
+// Reading the input files the tool itself looks at: a few bytes (the head that IsSupported is
+// shown, as a viewer shows it, and the first header bytes of a picture, to name its variant), or
+// the whole file (a PNG or a KVR picture to encode or pack).
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,8 @@ Status ReadBytesAt(const std::string& path, uint64_t position, size_t count, Byt
 
 // The size of the file `path`; fails when it cannot be had or `path` is a folder.
 Status SizeOfFile(const std::string& path, uint64_t* fileSize);
+
+// Every byte of the file `path`, in `*bytes` (written on success only). Fails as ReadBytesAt.
+Status ReadWholeFile(const std::string& path, Bytes* bytes);
 
 }  // namespace kvr

@@ -36,15 +36,6 @@ uint8_t Round(double value) {
 
 }  // namespace
 
-RgbImage::RgbImage(uint32_t w, uint32_t h, uint8_t red, uint8_t green, uint8_t blue)
-    : width(w), height(h), rgb(size_t{w} * h * 3) {
-  for (size_t i = 0; i < rgb.size(); i += 3) {
-    rgb[i] = red;
-    rgb[i + 1] = green;
-    rgb[i + 2] = blue;
-  }
-}
-
 void FitInside(uint32_t width, uint32_t height, uint32_t boxWidth, uint32_t boxHeight, uint32_t* outWidth,
                uint32_t* outHeight) {
   const double scale = std::fmin(1.0, std::fmin(static_cast<double>(boxWidth) / width,

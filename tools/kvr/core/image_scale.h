@@ -1,23 +1,12 @@
-// RGB pictures in memory, and scaling one down to fit a box by area averaging: each output pixel
-// is the mean of the source area it covers, partly covered source pixels weighed by the part.
+// Scaling an RGB picture down to fit a box by area averaging: each output pixel is the mean of
+// the source area it covers, partly covered source pixels weighed by the part.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "core/rgb_image.h"
 
 namespace kvr {
-
-struct RgbImage {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> rgb;  // red, green, blue a pixel, rows top first, no padding
-
-  RgbImage() = default;
-  RgbImage(uint32_t w, uint32_t h, uint8_t red = 0, uint8_t green = 0, uint8_t blue = 0);
-  uint8_t* At(uint32_t x, uint32_t y) { return &rgb[(size_t{y} * width + x) * 3]; }
-  const uint8_t* At(uint32_t x, uint32_t y) const { return &rgb[(size_t{y} * width + x) * 3]; }
-};
 
 // The size `width` x `height` takes when scaled to fit `boxWidth` x `boxHeight`, keeping its
 // proportions, never enlarged: each side rounded to the nearest pixel, at least 1.

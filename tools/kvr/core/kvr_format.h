@@ -1,14 +1,31 @@
-// The KVR picture format in the tool's own terms: the five header variants with their names,
-// lengths and depths, reading a header's variant and size, and writing a picture's bytes.
+// The KVR picture format in the tool's own terms: the five variants with their names, depths and
+// lengths, reading a header's variant and size, and checking that some bytes are one whole
+// picture.
 //
-// The plug-ins decide what is a picture; the tool only names the variant of a header they have
-// accepted, works out how long a picture that runs past the end of its file would have been, and
-// writes pictures of its own (the demonstration pack).
+// A picture is a header, a palette of big-endian colour words (indexed variants only) and the
+// pixel data, with nothing between or after them:
+//   "pp"    6-byte header "pp" W H,    16 words, (W × H) / 2 bytes of 4-bit indexes
+//   "PP"    6-byte header "PP" W H,   256 words, W × H bytes of 8-bit indexes
+//   "DC"    6-byte header "DC" W H,   no palette, W × H colour words
+//   long4  16-byte header 00 00 00 10 W H 48 (W × H) / 2,  then as "pp"
+//   long8  16-byte header 00 01 01 00 W H 528 W × H,       then as "PP"
+// W and H are big-endian 16-bit numbers, the two long fields after them big-endian 32-bit: the
+// offset of the pixel data (header and palette) and its length. Pixels run from the top row
+// down, each row from the left, rows not padded; a 4-bit byte holds the left pixel of its pair in
+// the high four bits. The 4-bit data is one run over the whole picture, so with an odd pixel
+// count the last pixel has no byte and a reader shows it as palette entry 0. The long 4-bit
+// variant cannot describe an odd pixel count at all: its length field doubled must be W × H.
+//
+// The plug-ins decide what is a picture; the tool names the variant of a header they have
+// accepted, works out how long a picture that runs past the end of its file would have been,
+// and checks the pictures it is asked to pack.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <string>
+
+#include "core/status.h"
 
 namespace kvr {
 
@@ -16,14 +33,25 @@ enum class Variant { PP, DC, pp, Long8, Long4 };
 
 struct VariantInfo {
   Variant variant;
-  const char* name;        // "PP", "DC", "pp", "long8", "long4"
-  int depth;               // of the decoded bitmap: 8, 24, 4
-  uint32_t headerLength;   // 6 or 16
-  uint32_t paletteLength;  // 512, 0 or 32
+  const char* name;         // "PP", "DC", "pp", "long8", "long4"
+  int depth;                // of the decoded bitmap: 8, 24, 4
+  uint32_t headerLength;    // 6 or 16
+  uint32_t paletteEntries;  // 256, 0 or 16 colour words
 };
 
 // The table row of `variant`.
 const VariantInfo& InfoOf(Variant variant);
+
+// The variant whose name is `name`, case and all; false, with `*variant` untouched, for any
+// other text.
+bool VariantNamed(const std::string& name, Variant* variant);
+
+// A KVR picture is 1 to 2048 pixels each way.
+constexpr uint32_t kMaxSide = 2048;
+
+// Ok when a picture of width × height pixels can be a KVR picture, else a failure that gives the
+// size and the limits.
+Status CheckPictureSize(uint64_t width, uint64_t height);
 
 // The variant named by the leading bytes of `head`, of which `available` are readable; false
 // when they are none of the five.
@@ -36,21 +64,17 @@ void SizeOfHeader(Variant variant, const uint8_t* head, uint32_t* width, uint32_
 // holds (width x height) / 2 bytes of pixels, rounded down.
 uint64_t TotalLength(Variant variant, uint32_t width, uint32_t height);
 
-// A picture to write: palette words (16 or 256 for the indexed variants, none for direct colour)
-// and one value a pixel, top row first: a palette index, or the colour word of direct colour.
-// Colour words hold blue in bits 10-14, green in 5-9, red in 0-4, and the flag in bit 15.
-struct KvrPicture {
-  Variant variant = Variant::PP;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint16_t> palette;
-  std::vector<uint16_t> pixels;
+// What the header of a whole KVR picture says.
+struct PictureShape {
+  Variant variant;
+  uint32_t width;
+  uint32_t height;
+  uint32_t length;  // header, palette and pixels
 };
 
-// The picture's bytes, exactly as the format lays them out. Preconditions: the sizes are 1 to
-// 2048, `pixels` holds width x height values, `palette` the variant's number of words, and a
-// long 4-bit picture has an even number of pixels. A 4-bit picture's indexes run on as one stream
-// across rows; with an odd pixel count the last pixel has no byte of its own.
-std::vector<uint8_t> EncodeKvr(const KvrPicture& picture);
+// Ok when `bytes` hold exactly one whole KVR picture, by the layout above: a known header with
+// both sides 1 to 2048 (and the long variants' two fields exactly as they must be), and no byte
+// missing or left over. `*shape` is written on success only.
+Status CheckKvrPicture(const uint8_t* bytes, size_t length, PictureShape* shape);
 
 }  // namespace kvr

@@ -97,11 +97,17 @@ Status OutputFile::Commit() {
   return RenameIntoPlace();
 }
 
+Status OutputFile::Write(const void* data, size_t size) {
+  if (stream_ == nullptr) return Status::Fail("nothing to write");
+  if (size > 0 && std::fwrite(data, 1, size, stream_) != size) return Abandon(FromErrno("cannot write", errno));
+  return Status::Ok();
+}
+
 Status WriteWholeFile(const std::string& path, const void* data, size_t size, bool replace) {
   OutputFile file;
   Status status = file.Open(path, replace);
+  if (status.ok()) status = file.Write(data, size);
   if (!status.ok()) return status;
-  if (size > 0 && std::fwrite(data, 1, size, file.stream()) != size) return FromErrno("cannot write", errno);
   return file.Commit();
 }
 

@@ -25,6 +25,10 @@ class OutputFile {
   // Where the bytes go until Commit.
   FILE* stream() const { return stream_; }
 
+  // Appends `size` bytes to the stream. A failed write abandons the file: nothing is left behind,
+  // and Commit fails.
+  Status Write(const void* data, size_t size);
+
   // Flushes, closes and moves the file into place; without `replace` an existing destination is
   // never replaced, even one that appeared meanwhile. On failure nothing is left behind.
   Status Commit();

@@ -5,13 +5,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/rgb_image.h"
 #include "core/status.h"
 
 namespace kvr {
-
-struct PngColour {
-  uint8_t red, green, blue;
-};
 
 struct PngPicture {
   uint32_t width = 0;
@@ -21,7 +18,7 @@ struct PngPicture {
   bool indexed = false;
   int bitDepth = 8;
   bool bgr = false;
-  std::vector<PngColour> palette;  // indexed only: 1 to 256 colours
+  std::vector<Rgb> palette;  // indexed only: 1 to 256 colours
   // One pointer a row, top row first, each row at least as long as the width needs.
   std::vector<const uint8_t*> rows;
 };

@@ -36,6 +36,10 @@ void PrintError(const std::string& message) {
 
 void Reporter::Fail(const std::string& file, const std::string& message) {
   failed_ = true;
+  Note(file, message);
+}
+
+void Reporter::Note(const std::string& file, const std::string& message) {
   std::fflush(stdout);
   const std::string line = "kvr: " + file + ": " + message + "\n";
   if (bar_ != nullptr) {

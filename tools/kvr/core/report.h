@@ -17,6 +17,9 @@ class Reporter {
   void Fail(const std::string& file, const std::string& message);
   void Fail(const std::string& file, const Status& status) { Fail(file, status.message()); }
 
+  // Tells the user something worth knowing about `file` that is not a failure.
+  void Note(const std::string& file, const std::string& message);
+
   // While a progress bar is on the screen, messages are printed around it.
   void SetProgressBar(ProgressBar* bar) { bar_ = bar; }
 

@@ -1,4 +1,6 @@
 // The outcome of one step of the tool: it worked, or here are the words that tell the user why not.
+// The words leave out the file's name ("not a PNG file"): the caller knows which file it was and
+// puts its name in front ("kvr: a.png: not a PNG file").
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 
 namespace kvr {
 
-class Status {
+class [[nodiscard]] Status {
  public:
   static Status Ok() { return Status(); }
   static Status Fail(std::string message) {

@@ -2,6 +2,8 @@
 
 namespace encoder {
 
+using kvr::Rgb;
+
 namespace {
 
 constexpr uint16_t kFlag = 0x8000;

@@ -8,23 +8,17 @@
 
 #include <cstdint>
 
+#include "core/rgb_image.h"
+
 namespace encoder {
 
-struct Rgb {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-};
-
-inline bool operator==(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
-
 // The 8-bit colour a reader shows for `word`.
-Rgb WidenColourWord(uint16_t word);
+kvr::Rgb WidenColourWord(uint16_t word);
 
 // The word whose widened colour is nearest to `colour` by squared Euclidean distance over the
 // three 8-bit channels. Among equally near words the smallest as a number is chosen: the flag
 // clear rather than set, then the lower blue, green and red. Every widened colour is its own
 // nearest, so WidenColourWord and NearestColourWord give back what they are given.
-uint16_t NearestColourWord(Rgb colour);
+uint16_t NearestColourWord(kvr::Rgb colour);
 
 }  // namespace encoder

@@ -1,6 +1,7 @@
 #include "encode/palette_quantise.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <memory>
 #include <string>
@@ -8,6 +9,10 @@
 #include "encode/colour_word.h"
 
 namespace encoder {
+
+using kvr::Rgb;
+using kvr::RgbImage;
+using kvr::Status;
 
 namespace {
 
@@ -28,7 +33,7 @@ struct Run {
 };
 
 Status QuantiserFailure(const char* step, liq_error error) {
-  return Status::Failure(std::string("the quantiser failed to ") + step + " (libimagequant error " +
+  return Status::Fail(std::string("the quantiser failed to ") + step + " (libimagequant error " +
                          std::to_string(static_cast<int>(error)) + ")");
 }
 
@@ -39,12 +44,12 @@ Status QuantiserFailure(const char* step, liq_error error) {
 Status Quantise(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
                 uint32_t maxColours, const std::vector<uint16_t>& fixed, Run* run) {
   run->attr.reset(liq_attr_create());
-  if (!run->attr) return Status::Failure("out of memory");
+  if (!run->attr) return Status::Fail("out of memory");
   liq_error rc = liq_set_max_colors(run->attr.get(), static_cast<int>(maxColours));
   if (rc != LIQ_OK) return QuantiserFailure("take the number of colours", rc);
   run->image.reset(liq_image_create_rgba(run->attr.get(), rgba.data(), static_cast<int>(width),
                                          static_cast<int>(height), 0));
-  if (!run->image) return Status::Failure("out of memory");
+  if (!run->image) return Status::Fail("out of memory");
   for (uint16_t word : fixed) {
     const Rgb colour = WidenColourWord(word);
     rc = liq_image_add_fixed_color(run->image.get(),
@@ -55,7 +60,7 @@ Status Quantise(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t heigh
   rc = liq_image_quantize(run->image.get(), run->attr.get(), &result);
   if (rc != LIQ_OK) return QuantiserFailure("choose a palette", rc);
   run->result.reset(result);
-  return Status::Success();
+  return Status::Ok();
 }
 
 // The words nearest to the result's palette, each once.
@@ -97,7 +102,7 @@ Status QuantiseToWords(const RgbImage& image, uint32_t maxColours, bool dither,
     // below 2.)
     *palette = words;
     indexes->assign(pixels, 0);
-    return Status::Success();
+    return Status::Ok();
   }
 
   // Second run: the pixels mapped to exactly those words.
@@ -119,12 +124,22 @@ Status QuantiseToWords(const RgbImage& image, uint32_t maxColours, bool dither,
   }
   for (uint8_t index : mapped) {
     if (index >= finalWords.size()) {
-      return Status::Failure("the quantiser gave an index outside its palette");
+      return Status::Fail("the quantiser gave an index outside its palette");
     }
   }
   *palette = std::move(finalWords);
   *indexes = std::move(mapped);
-  return Status::Success();
+  return Status::Ok();
+}
+
+unsigned QuantiserThreadsFor(unsigned parallel, unsigned processors) {
+  const unsigned share = parallel == 0 ? processors : processors / parallel;
+  return share < 1 ? 1 : share > kMostQuantiserThreads ? kMostQuantiserThreads : share;
+}
+
+void SetQuantiserThreads(unsigned threads) {
+  // OpenMP keeps this setting per thread: each worker of --jobs sets its own.
+  omp_set_num_threads(static_cast<int>(threads < 1 ? 1 : threads));
 }
 
 }  // namespace encoder

@@ -4,9 +4,15 @@
 
 #include "encode/colour_word.h"
 #include "encode/palette_quantise.h"
-#include "encode/picture_write.h"
+#include "core/picture_write.h"
 
 namespace encoder {
+
+using kvr::InfoOf;
+using kvr::Rgb;
+using kvr::RgbImage;
+using kvr::Status;
+using kvr::Variant;
 
 namespace {
 
@@ -39,11 +45,11 @@ MappedPicture MapColours(const RgbImage& image) {
   return mapped;
 }
 
-Variant ChooseVariant(Variant asked, uint32_t distinctWords) {
-  if (asked != Variant::Auto) return asked;
-  if (distinctWords <= PaletteEntries(Variant::ShortFour)) return Variant::ShortFour;
-  if (distinctWords <= PaletteEntries(Variant::ShortEight)) return Variant::ShortEight;
-  return Variant::Direct;
+Variant ChooseVariant(std::optional<Variant> asked, uint32_t distinctWords) {
+  if (asked) return *asked;
+  if (distinctWords <= InfoOf(Variant::pp).paletteEntries) return Variant::pp;
+  if (distinctWords <= InfoOf(Variant::PP).paletteEntries) return Variant::PP;
+  return Variant::DC;
 }
 
 // The palette of the distinct words and every pixel's index into it. Precondition: at most 256
@@ -91,33 +97,44 @@ uint32_t CountDistinct(const std::vector<uint16_t>& palette, const std::vector<u
 
 }  // namespace
 
+bool ParseVariantChoice(const std::string& text, std::optional<Variant>* variant) {
+  if (text == "auto") {
+    variant->reset();
+    return true;
+  }
+  Variant named;
+  if (!kvr::VariantNamed(text, &named)) return false;
+  *variant = named;
+  return true;
+}
+
 Status EncodePicture(const RgbImage& image, const EncodeOptions& options, EncodedPicture* picture) {
-  Status status = CheckPictureSize(image.width, image.height);
+  Status status = kvr::CheckPictureSize(image.width, image.height);
   if (!status.ok()) return status;
   const uint64_t pixels = uint64_t{image.width} * image.height;
   if (image.rgb.size() != 3 * pixels) {
-    return Status::Failure("the picture holds " + std::to_string(image.rgb.size()) +
+    return Status::Fail("the picture holds " + std::to_string(image.rgb.size()) +
                            " bytes of colour, not 3 for each of its " + std::to_string(pixels) +
                            " pixels");
   }
-  if (options.variant == Variant::LongFour && pixels % 2 != 0) {
-    return Status::Failure(std::to_string(image.width) + " × " + std::to_string(image.height) +
+  if (options.variant == Variant::Long4 && pixels % 2 != 0) {
+    return Status::Fail(std::to_string(image.width) + " × " + std::to_string(image.height) +
                            " pixels: the long 4-bit variant cannot hold an odd number of pixels");
   }
 
   const MappedPicture mapped = MapColours(image);
   EncodedPicture out;
   out.variant = ChooseVariant(options.variant, mapped.distinctCount);
-  if (out.variant == Variant::Direct) {
+  if (out.variant == Variant::DC) {
     out.colours = mapped.distinctCount;
-    out.bytes = WriteDirectPicture(image.width, image.height, mapped.words);
+    out.bytes = kvr::WriteDirectPicture(image.width, image.height, mapped.words);
     *picture = std::move(out);
-    return Status::Success();
+    return Status::Ok();
   }
 
   std::vector<uint16_t> palette;
   std::vector<uint8_t> indexes;
-  const uint32_t entries = PaletteEntries(out.variant);
+  const uint32_t entries = InfoOf(out.variant).paletteEntries;
   if (mapped.distinctCount <= entries) {
     IndexExactly(mapped, &palette, &indexes);
   } else {
@@ -125,11 +142,11 @@ Status EncodePicture(const RgbImage& image, const EncodeOptions& options, Encode
     if (!status.ok()) return status;
     out.quantised = true;
   }
-  if (VariantDepth(out.variant) == 4 && pixels % 2 != 0) PutLastPixelAtEntryZero(palette, indexes);
+  if (InfoOf(out.variant).depth == 4 && pixels % 2 != 0) PutLastPixelAtEntryZero(palette, indexes);
   out.colours = CountDistinct(palette, indexes);
-  out.bytes = WriteIndexedPicture(out.variant, image.width, image.height, palette, indexes);
+  out.bytes = kvr::WriteIndexedPicture(out.variant, image.width, image.height, palette, indexes);
   *picture = std::move(out);
-  return Status::Success();
+  return Status::Ok();
 }
 
 }  // namespace encoder

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/kvr_format.h"
+
 namespace encoder {
+
+using kvr::RgbImage;
+using kvr::Status;
 
 namespace {
 
@@ -70,8 +75,8 @@ bool RunDecode(PngDecode* decode) {
   png_read_info(png, info);
   decode->width = png_get_image_width(png, info);
   decode->height = png_get_image_height(png, info);
-  if (decode->width < 1 || decode->width > kMaxSide || decode->height < 1 ||
-      decode->height > kMaxSide) {
+  if (decode->width < 1 || decode->width > kvr::kMaxSide || decode->height < 1 ||
+      decode->height > kvr::kMaxSide) {
     decode->sizeRefused = true;
     return false;
   }
@@ -106,19 +111,19 @@ bool HasPngSignature(const uint8_t* bytes, size_t length) {
 }
 
 Status DecodePng(const uint8_t* bytes, size_t length, RgbImage* image, bool* translucent) {
-  if (!HasPngSignature(bytes, length)) return Status::Failure("not a PNG file");
+  if (!HasPngSignature(bytes, length)) return Status::Fail("not a PNG file");
   PngDecode decode;
   decode.bytes = bytes;
   decode.length = length;
   decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, OnPngError, OnPngWarning);
-  if (decode.png == nullptr) return Status::Failure("out of memory");
+  if (decode.png == nullptr) return Status::Fail("out of memory");
   decode.info = png_create_info_struct(decode.png);
-  if (decode.info == nullptr) return Status::Failure("out of memory");
+  if (decode.info == nullptr) return Status::Fail("out of memory");
 
   if (!RunDecode(&decode)) {
-    if (decode.sizeRefused) return CheckPictureSize(decode.width, decode.height);
-    if (decode.truncated) return Status::Failure("truncated PNG: the file ends inside the picture");
-    return Status::Failure(std::string("damaged PNG: ") + decode.libpngMessage);
+    if (decode.sizeRefused) return kvr::CheckPictureSize(decode.width, decode.height);
+    if (decode.truncated) return Status::Fail("truncated PNG: the file ends inside the picture");
+    return Status::Fail(std::string("damaged PNG: ") + decode.libpngMessage);
   }
 
   RgbImage out;
@@ -137,7 +142,7 @@ Status DecodePng(const uint8_t* bytes, size_t length, RgbImage* image, bool* tra
   }
   *image = std::move(out);
   *translucent = anyTranslucent;
-  return Status::Success();
+  return Status::Ok();
 }
 
 }  // namespace encoder

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "encode/rgb_image.h"
-#include "encode/status.h"
+#include "core/rgb_image.h"
+#include "core/status.h"
 
 namespace encoder {
 
@@ -21,6 +21,6 @@ bool HasPngSignature(const uint8_t* bytes, size_t length);
 // Fails with a message for a file that is not a PNG, one that ends early, one libpng finds
 // damaged, and a picture outside 1 to 2048 pixels either way (refused from its header, before
 // its pixels are read). `*image` and `*translucent` are written on success only.
-Status DecodePng(const uint8_t* bytes, size_t length, RgbImage* image, bool* translucent);
+kvr::Status DecodePng(const uint8_t* bytes, size_t length, kvr::RgbImage* image, bool* translucent);
 
 }  // namespace encoder

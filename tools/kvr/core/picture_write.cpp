@@ -1,6 +1,6 @@
-#include "encode/picture_write.h"
+#include "core/picture_write.h"
 
-namespace encoder {
+namespace kvr {
 
 namespace {
 
@@ -14,30 +14,28 @@ void PutBe32(std::vector<uint8_t>& bytes, uint32_t value) {
   PutBe16(bytes, value & 0xFFFF);
 }
 
-// The header, and the palette for the indexed kinds; the pixel data follows.
+// The header, and the palette for the indexed variants; the pixel data follows.
 std::vector<uint8_t> StartPicture(Variant variant, uint32_t width, uint32_t height,
                                   const std::vector<uint16_t>& palette) {
+  const VariantInfo& info = InfoOf(variant);
+  const uint32_t length = static_cast<uint32_t>(TotalLength(variant, width, height));  // sides at most 2048
+  const uint32_t pixelOffset = info.headerLength + 2 * info.paletteEntries;
   std::vector<uint8_t> bytes;
-  bytes.reserve(PictureLength(variant, width, height));
-  const uint32_t pixelOffset = HeaderLength(variant) + 2 * PaletteEntries(variant);
-  const uint32_t pixelLength = PictureLength(variant, width, height) - pixelOffset;
+  bytes.reserve(length);
   switch (variant) {
-    case Variant::ShortFour: bytes = {'p', 'p'}; break;
-    case Variant::ShortEight: bytes = {'P', 'P'}; break;
-    case Variant::Direct: bytes = {'D', 'C'}; break;
-    case Variant::LongFour: bytes = {0x00, 0x00, 0x00, 0x10}; break;
-    case Variant::LongEight: bytes = {0x00, 0x01, 0x01, 0x00}; break;
-    case Variant::Auto: break;
+    case Variant::pp:
+    case Variant::PP:
+    case Variant::DC: bytes = {static_cast<uint8_t>(info.name[0]), static_cast<uint8_t>(info.name[1])}; break;
+    case Variant::Long4: bytes = {0x00, 0x00, 0x00, 0x10}; break;
+    case Variant::Long8: bytes = {0x00, 0x01, 0x01, 0x00}; break;
   }
   PutBe16(bytes, width);
   PutBe16(bytes, height);
-  if (HeaderLength(variant) == 16) {
+  if (info.headerLength == 16) {
     PutBe32(bytes, pixelOffset);
-    PutBe32(bytes, pixelLength);
+    PutBe32(bytes, length - pixelOffset);
   }
-  for (uint32_t k = 0; k < PaletteEntries(variant); ++k) {
-    PutBe16(bytes, k < palette.size() ? palette[k] : 0);
-  }
+  for (uint32_t k = 0; k < info.paletteEntries; ++k) PutBe16(bytes, k < palette.size() ? palette[k] : 0);
   return bytes;
 }
 
@@ -47,7 +45,7 @@ std::vector<uint8_t> WriteIndexedPicture(Variant variant, uint32_t width, uint32
                                          const std::vector<uint16_t>& palette,
                                          const std::vector<uint8_t>& indexes) {
   std::vector<uint8_t> bytes = StartPicture(variant, width, height, palette);
-  if (VariantDepth(variant) == 8) {
+  if (InfoOf(variant).depth == 8) {
     bytes.insert(bytes.end(), indexes.begin(), indexes.end());
     return bytes;
   }
@@ -58,11 +56,10 @@ std::vector<uint8_t> WriteIndexedPicture(Variant variant, uint32_t width, uint32
   return bytes;
 }
 
-std::vector<uint8_t> WriteDirectPicture(uint32_t width, uint32_t height,
-                                        const std::vector<uint16_t>& words) {
-  std::vector<uint8_t> bytes = StartPicture(Variant::Direct, width, height, {});
+std::vector<uint8_t> WriteDirectPicture(uint32_t width, uint32_t height, const std::vector<uint16_t>& words) {
+  std::vector<uint8_t> bytes = StartPicture(Variant::DC, width, height, {});
   for (uint16_t word : words) PutBe16(bytes, word);
   return bytes;
 }
 
-}  // namespace encoder
+}  // namespace kvr
