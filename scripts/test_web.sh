@@ -20,7 +20,7 @@ build/asan/tests/web/write_web_fixtures "$KVR_WEB_FIXTURES"
 
 for test in thumbnail api road quality; do
   echo "-- tests/web/$test.test.mjs"
-  node --test-reporter=spec "tests/web/$test.test.mjs"
+  node "tests/web/$test.test.mjs"
 done
 echo "-- tests/web/grid_time.mjs"
 node tests/web/grid_time.mjs
