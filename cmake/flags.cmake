@@ -69,15 +69,25 @@ function(kvr_link_map target)
   target_link_options(${target} PRIVATE -Wl,-Map=${map})
 endfunction()
 
+# Marks a target of the logic (the format, each plug-in's logic): its sources see no platform,
+# I/O or allocation header (cmake/hermetic shadows them with ones that stop the build), and in
+# the DLL builds it takes the DLLs' code generation rules.
+function(kvr_hermetic target)
+  target_include_directories(${target} SYSTEM BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/cmake/hermetic)
+  if(WIN32)
+    target_compile_options(${target} PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
+  endif()
+endfunction()
+
 # The targets of one plug-in, from its pure logic library `logic` and the sources of its exports:
 #   Windows: <name>_dll, the DLL <MODULE>.SPI (32-bit) or <MODULE>.SPH (64-bit), with the export
 #   definition made from the template `def`;
-#   natively: <name>_exports, a static library the tests link whole, and <name>_so, the shared
-#   library lib<name>.so a dlopen host loads, with the host's block operations.
+#   natively: <name>_exports, the exports' objects, which tests link with the test-only platform
+#   layer, and <name>_so, the shared library lib<name>.so a dlopen host loads, with the shipped
+#   platform layer and the host's block operations.
 function(kvr_plugin name module logic def)
   set(sources ${ARGN})
   if(WIN32)
-    target_compile_options(${logic} PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
       set(suffix ".SPH")
     else()
@@ -87,22 +97,23 @@ function(kvr_plugin name module logic def)
     set(KVR_MODULE_FILE "${module}${suffix}")
     set(def_file "${CMAKE_CURRENT_BINARY_DIR}/${module}.def")
     configure_file(${def} ${def_file} @ONLY)
-    add_library(${name}_dll SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/dll_main_win32.cpp ${def_file})
+    add_library(${name}_dll SHARED ${sources} ${CMAKE_SOURCE_DIR}/platform/dll_main_win32.cpp ${def_file})
     target_compile_options(${name}_dll PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
     target_link_options(${name}_dll PRIVATE ${KVR_DLL_LINK_OPTIONS})
-    target_link_libraries(${name}_dll PRIVATE ${logic} kvr_platform)
+    target_link_libraries(${name}_dll PRIVATE ${logic} kvr_exports_common kvr_platform)
     set_target_properties(${name}_dll PROPERTIES PREFIX "" OUTPUT_NAME "${module}" SUFFIX "${suffix}")
     kvr_deliver(${name}_dll)
     kvr_link_map(${name}_dll)
   else()
-    add_library(${name}_exports STATIC ${sources})
-    target_link_libraries(${name}_exports PUBLIC ${logic} kvr_platform)
+    add_library(${name}_exports OBJECT ${sources})
+    target_include_directories(${name}_exports PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name}_exports PUBLIC ${logic} kvr_exports_common kvr_platform_api)
     # A browser has no shared libraries: web/ links <name>_exports into a WebAssembly module.
     if(EMSCRIPTEN)
       return()
     endif()
-    add_library(${name}_so SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/platform_portable.cpp)
-    target_link_libraries(${name}_so PRIVATE ${logic} kvr_common Threads::Threads)
+    add_library(${name}_so SHARED)
+    target_link_libraries(${name}_so PRIVATE ${name}_exports kvr_platform)
     target_link_options(${name}_so PRIVATE -Wl,--no-undefined
                         -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/native_exports.map)
     set_target_properties(${name}_so PROPERTIES OUTPUT_NAME "${name}")

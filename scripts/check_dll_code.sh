@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
 
-# The functions that may hold VEX code: the AVX2 row functions of image/direct_colour.cpp, the
+# The functions that may hold VEX code: the AVX2 row functions of image/logic/direct_colour.cpp, the
 # ordinary one and the streaming loop (in an anonymous namespace).
 vex_functions="ExpandDirectRowWide StreamWideLines"
 

@@ -17,10 +17,6 @@ jobs=$(nproc 2>/dev/null || echo 2)
 started=$(date +%s)
 stage() { echo; echo "== $1 ($(( $(date +%s) - started ))s in)"; }
 
-stage "the logic stays off the platform, the kvr tool off the plug-ins' insides"
-scripts/check_logic_is_hermetic.sh
-scripts/check_tool_uses_only_the_boundary.sh
-
 stage "native tests under ASan + UBSan"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_BENCH=ON
 cmake --build build/asan -j "$jobs"

@@ -141,7 +141,7 @@ TEST(GetArchiveInfo, GrowsItsBlockGeometricallyAndHandsOverTheExactSize) {
     uint32_t resizes = 0;
     for (uint32_t i = 0; i < PortableCallCount(); ++i) resizes += PortableCallOp(i) == PlatformOp::LocalReAlloc;
     EXPECT_EQ(resizes, c.resizes) << why;
-    EXPECT_EQ(PlatformHostSize(list), fixtures::kFileInfo.size * c.entries + 1) << why;
+    EXPECT_EQ(HostBlockSize(list), fixtures::kFileInfo.size * c.entries + 1) << why;
     const std::vector<Bytes> records = tobek_test::RecordsOf(tobek_test::TakeBlock(list));
     ASSERT_EQ(records.size(), c.entries) << why;
     EXPECT_EQ(records.back(), tobek_test::ExpectedRecord(static_cast<uint32_t>(38 * (c.entries - 1)), 38,

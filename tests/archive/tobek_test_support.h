@@ -14,7 +14,7 @@
 
 #include "host_blocks.h"
 #include "kvr_fixtures.h"
-#include "platform_portable.h"
+#include "platform_testing.h"
 #include "record_layout.h"
 #include "tobek_exports.h"
 

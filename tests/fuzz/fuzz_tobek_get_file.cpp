@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "kvr_header.h"
+#include "kvr_picture.h"
 #include "pack_scan.h"
 #include "tobek_exports.h"
 

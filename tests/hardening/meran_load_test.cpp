@@ -13,7 +13,7 @@
 #include "kvr_fixtures.h"
 #include "load.h"
 #include "meran_exports.h"
-#include "platform_portable.h"
+#include "platform_testing.h"
 
 using fixtures::Bytes;
 
@@ -94,8 +94,8 @@ TEST(MeranLoad, TenThousandDecodesLeaveNothingBehind) {
       ++failures;
       continue;
     }
-    PlatformHostFree(info);
-    PlatformHostFree(bits);
+    HostBlockFree(info);
+    HostBlockFree(bits);
     PortableResetCalls();  // the per-thread call record would otherwise grow for the whole soak
   }
   EXPECT_EQ(failures, 0);
@@ -116,8 +116,8 @@ TEST(Soak, AThreadThatNeverAsksRecordsNoCalls) {
                      &bits, nullptr, 0) != 0) {
         return;
       }
-      PlatformHostFree(info);
-      PlatformHostFree(bits);
+      HostBlockFree(info);
+      HostBlockFree(bits);
     }
     recorded = PortableCallCount();
   });

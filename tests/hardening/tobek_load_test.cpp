@@ -15,7 +15,7 @@
 #include "kvr_fixtures.h"
 #include "record_layout.h"
 #include "load.h"
-#include "platform_portable.h"
+#include "platform_testing.h"
 #include "tobek_exports.h"
 
 using fixtures::Bytes;

@@ -13,7 +13,7 @@
 #include "kvr_fixtures.h"
 #include "ldata.h"
 #include "meran_exports.h"
-#include "platform_portable.h"
+#include "platform_testing.h"
 
 namespace meran_test {
 

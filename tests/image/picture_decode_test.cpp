@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "kvr_fixtures.h"
-#include "kvr_header.h"
+#include "kvr_picture.h"
 #include "direct_colour.h"
+#include "bitmap_info.h"
 #include "picture_decode.h"
 
 namespace {

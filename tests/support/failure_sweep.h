@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform_portable.h"
+#include "platform_testing.h"
 
 namespace sweep {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/plugin_abi.h"
+#include "plugin_abi.h"
 #include "core/progress.h"
 
 namespace kvr {

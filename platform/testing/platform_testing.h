@@ -1,5 +1,6 @@
-// Test hooks of the portable platform layer: counts of what is open and alive, a record of the
-// calls made, and faults planted in chosen calls. Native builds only.
+// The test-only build of the portable platform layer: counts of what is open and alive, a record
+// of the calls made, and faults planted in chosen calls. Linked by tests and benchmarks alone;
+// the libraries a host loads are built without it.
 //
 // The record and the faults are per thread, so tests that run exports on several threads at once
 // do not disturb each other; the counts of open files and live blocks are process-wide.
@@ -7,26 +8,9 @@
 
 #include <cstdint>
 
+#include "host_block.h"
 #include "platform.h"
-
-enum class PlatformOp : uint8_t {
-  OpenRead,
-  CreateWrite,
-  FileSize,
-  Seek,
-  Read,
-  Write,
-  Close,
-  IsFolder,
-  LocalAlloc,
-  LocalReAlloc,
-  LocalLock,
-  LocalUnlock,
-  LocalFree,
-  FixedAlloc,
-  FixedFree,
-};
-constexpr int kPlatformOpCount = 15;
+#include "portable_hooks.h"
 
 const char* PlatformOpName(PlatformOp op);
 
@@ -64,14 +48,3 @@ int PortableLiveFixedBlocks();
 
 // How often a live block is locked now; a test's check that a block was handed over unlocked.
 int PortableLockCount(HLOCAL block);
-
-// The block operations a native host needs for what it is handed; exported by the native
-// shared libraries.
-extern "C" {
-PLUGIN_EXPORT void* PlatformHostLock(HLOCAL block);
-PLUGIN_EXPORT void PlatformHostUnlock(HLOCAL block);
-PLUGIN_EXPORT uint32_t PlatformHostSize(HLOCAL block);
-PLUGIN_EXPORT void PlatformHostFree(HLOCAL block);
-PLUGIN_EXPORT int PlatformHostLiveBlocks();
-PLUGIN_EXPORT int PlatformHostOpenFiles();
-}

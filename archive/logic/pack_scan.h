@@ -1,7 +1,5 @@
-// Finding the images of a KVR pack. A pack has no directory: it is a run of KVR images, one after
-// another, with at most 12 bytes of padding between them, optionally led by a big-endian offset
-// word that gives the distance to the first image. We find the images by asking the header
-// recognizer at a few candidate positions after each one.
+// Finding the images of a KVR pack, as format/pack_layout.h describes it: the header
+// recognizer asked at a few candidate positions after each image.
 //
 // Pure logic: works on byte buffers that it is given, or on windows that a reader supplied by the
 // caller fetches from a file. Nothing here touches the platform.
@@ -9,10 +7,8 @@
 
 #include <cstdint>
 
-// Window sizes of the walk: the first window is large enough to find a first image up to 236
-// bytes in; every later one covers the four aligned candidates after an image.
-constexpr int32_t kFirstWindow = 256;
-constexpr int32_t kLaterWindow = 32;
+#include "pack_layout.h"
+#include "reason.h"
 
 // One image found in a pack. Positions are absolute: from the beginning of the file, or of the
 // memory block, never from where the walk started.
@@ -30,10 +26,10 @@ struct PackEntry {
 int32_t ScanForImage(const uint8_t* bytes, uint32_t available, uint32_t* imageLength,
                      int32_t window);
 
-// Fetches `count` bytes at absolute `position` of the pack into `buffer`. Answers Ok, or the
-// result code of the failed read. The walk only asks for windows that lie inside the input.
-typedef int32_t (*PackWindowReader)(void* context, uint32_t position, uint32_t count,
-                                    uint8_t* buffer);
+// Fetches `count` bytes at absolute `position` of the pack into `buffer`. Answers Done, or why
+// the read failed. The walk only asks for windows that lie inside the input.
+typedef Reason (*PackWindowReader)(void* context, uint32_t position, uint32_t count,
+                                   uint8_t* buffer);
 
 // The input a walk runs over: a memory block read in place, or a file read window by window.
 struct PackInput {
@@ -57,7 +53,7 @@ enum class WalkStep { GoOn, Stop };
 typedef WalkStep (*PackAction)(void* context, const PackEntry& entry, uint32_t index);
 
 // Visits the images of the pack that begins at `start` (memory input: 0) and hands each one to
-// `action`. Returns Ok when no further image can be found, when the input ends inside the next
-// window, or when the action stops the walk; otherwise the result of a failed window read
-// (reader input only). Entries handed over before a failure stay handed over.
-int32_t WalkPack(const PackInput& input, uint32_t start, PackAction action, void* actionContext);
+// `action`. Returns Done when no further image can be found, when the input ends inside the next
+// window, or when the action stops the walk; otherwise why a window read failed (reader input
+// only). Entries handed over before a failure stay handed over.
+Reason WalkPack(const PackInput& input, uint32_t start, PackAction action, void* actionContext);

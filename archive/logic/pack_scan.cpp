@@ -2,27 +2,24 @@
 
 #include <cstring>
 
-#include "kvr_header.h"
-#include "plugin_abi.h"
+#include "kvr_picture.h"
 
 namespace {
 
-constexpr uint32_t kScanStep = 4;  // images sit at multiples of 4, or right after the previous one
-
 // The window of the walk at `position`, sized `window`: the block's own bytes in memory input,
 // else `buffer` filled by the reader. Precondition: position + window <= input.total.
-int32_t GetWindow(const PackInput& input, uint32_t position, int32_t window, uint8_t* buffer,
+Reason GetWindow(const PackInput& input, uint32_t position, int32_t window, uint8_t* buffer,
                   const uint8_t** bytes) {
   if (input.memory != nullptr) {
     *bytes = input.memory + position;
-    return Ok;
+    return Reason::Done;
   }
   // A cleared buffer, so that no byte of an earlier window can be taken for this one's.
   std::memset(buffer, 0, static_cast<size_t>(kFirstWindow));
-  const int32_t rc = input.read(input.readContext, position, static_cast<uint32_t>(window), buffer);
-  if (rc != Ok) return rc;
+  const Reason why = input.read(input.readContext, position, static_cast<uint32_t>(window), buffer);
+  if (why != Reason::Done) return why;
   *bytes = buffer;
-  return Ok;
+  return Reason::Done;
 }
 
 }  // namespace
@@ -42,7 +39,7 @@ int32_t ScanForImage(const uint8_t* bytes, uint32_t available, uint32_t* imageLe
   return -1;
 }
 
-int32_t WalkPack(const PackInput& input, uint32_t start, PackAction action, void* actionContext) {
+Reason WalkPack(const PackInput& input, uint32_t start, PackAction action, void* actionContext) {
   const uint64_t total = input.total;
   // Positions are kept in 64 bits: the leading offset word can send the walk past 2^32, and such
   // a position is past the end, not a small one.
@@ -53,24 +50,24 @@ int32_t WalkPack(const PackInput& input, uint32_t start, PackAction action, void
   uint8_t buffer[kFirstWindow];
 
   for (;;) {
-    if (position + kHeaderProbeBytes > total) return Ok;  // no room for another header
+    if (position + kHeaderProbeBytes > total) return Reason::Done;  // no room for another header
 
     // A window that would pass the end of the input: the first window shrinks to the later size;
     // when even that does not fit, the few bytes left are a tail that holds no image we could
     // test, which ends the listing as cleanly as finding nothing.
     if (position + static_cast<uint64_t>(window) > total) window = kLaterWindow;
-    if (position + static_cast<uint64_t>(window) > total) return Ok;
+    if (position + static_cast<uint64_t>(window) > total) return Reason::Done;
 
     const uint32_t here = static_cast<uint32_t>(position);
     const uint8_t* bytes = nullptr;
-    int32_t rc = GetWindow(input, here, window, buffer, &bytes);
-    if (rc != Ok && window == kFirstWindow) {
+    Reason why = GetWindow(input, here, window, buffer, &bytes);
+    if (why != Reason::Done && window == kFirstWindow) {
       // A large first read may fail where a small one succeeds; the small window still shows
       // an image at the start and the leading offset word.
       window = kLaterWindow;
-      rc = GetWindow(input, here, window, buffer, &bytes);
+      why = GetWindow(input, here, window, buffer, &bytes);
     }
-    if (rc != Ok) return rc;
+    if (why != Reason::Done) return why;
 
     uint32_t length = 0;
     int32_t found = ScanForImage(bytes, static_cast<uint32_t>(total - here), &length, window);
@@ -82,7 +79,7 @@ int32_t WalkPack(const PackInput& input, uint32_t start, PackAction action, void
         window = kLaterWindow;
         continue;
       }
-      if (here % kScanStep == 0) return Ok;
+      if (here % kScanStep == 0) return Reason::Done;
       // The previous image ended off the 4-byte grid; the next may start on the grid instead.
       // The same window, shifted by 1 to 3 bytes, still holds the four candidates: it is a later
       // window of 32 bytes (the first one is always followed by the jump above), and the last
@@ -90,15 +87,15 @@ int32_t WalkPack(const PackInput& input, uint32_t start, PackAction action, void
       const uint32_t shift = kScanStep - here % kScanStep;
       const uint32_t aligned = here + shift;
       found = ScanForImage(bytes + shift, static_cast<uint32_t>(total - aligned), &length, window);
-      if (found < 0) return Ok;
+      if (found < 0) return Reason::Done;
       position = aligned;
     }
 
     const uint64_t imageStart = position + static_cast<uint32_t>(found);
     // The scan measured the image from the window's start only; it must end inside the input.
-    if (imageStart + length > total) return Ok;
+    if (imageStart + length > total) return Reason::Done;
     const PackEntry entry{static_cast<uint32_t>(imageStart), length};
-    if (action(actionContext, entry, index++) == WalkStep::Stop) return Ok;
+    if (action(actionContext, entry, index++) == WalkStep::Stop) return Reason::Done;
     position = imageStart + length;
     window = kLaterWindow;
     jumpAvailable = false;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "kvr_fixtures.h"
-#include "kvr_header.h"
+#include "kvr_picture.h"
 
 using fixtures::Bytes;
 using fixtures::LongHeader;

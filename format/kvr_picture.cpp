@@ -1,4 +1,4 @@
-#include "kvr_header.h"
+#include "kvr_picture.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
-// Entries of a pack as the host sees them: the name formed from the entry's index, the check and
-// parse of a name the host hands back (in either character width), and the record of an entry
-// (fileInfo, or fileInfoW for the wide exports).
+// Entries of a pack as a host sees them: the name formed from the entry's index, the check and
+// parse of a name the host hands back (in either character width), and the length of a list of
+// records.
 //
 // Pure logic: no platform, no allocation.
 #pragma once
 
 #include <cstdint>
 
-#include "pack_scan.h"
-#include "plugin_abi.h"
+#include "reason.h"
 
 // Room for the longest name: ten digits, ".KVR" and the terminating zero.
 constexpr uint32_t kEntryNameCapacity = 16;
@@ -23,16 +22,11 @@ uint32_t FormatEntryName(uint32_t index, char (&name)[kEntryNameCapacity]);
 // `ignoreCase`); nothing after the 7th is looked at. The index is read from the start like a C
 // integer: white space skipped, an optional sign, then decimal digits (0 when there are none);
 // the "." stops it, so it lies between -99 and 999.
-// Returns Ok and writes `*index`, or BadArgument, writing nothing, for a name of another form.
+// Returns Done and writes `*index`, or BadName, writing nothing, for a name of another form.
 // The wide form reads UTF-16 names by the same rule: only ASCII digits, signs, white space and
 // letters count as such.
-int32_t ParseEntryName(const char* entryName, bool ignoreCase, int32_t* index);
-int32_t ParseEntryName(const WideChar* entryName, bool ignoreCase, int32_t* index);
-
-// The record of entry `index`: method "Tobek", the entry's position, its length as both stored
-// and unpacked size, its name; every other byte zero. Every byte of `*record` is written.
-void BuildEntryRecord(const PackEntry& entry, uint32_t index, fileInfo* record);
-void BuildEntryRecord(const PackEntry& entry, uint32_t index, fileInfoW* record);
+Reason ParseEntryName(const char* entryName, bool ignoreCase, int32_t* index);
+Reason ParseEntryName(const char16_t* entryName, bool ignoreCase, int32_t* index);
 
 // The length of a list block holding `count` records of `recordSize` bytes and the zero byte
 // that ends the list. False, writing nothing, when that length does not fit in 32 bits: with

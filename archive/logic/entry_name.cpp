@@ -1,18 +1,15 @@
 #include "entry_name.h"
 
-#include <cstring>
-
 namespace {
 
 const char kNameSuffix[] = ".KVR";
 constexpr uint32_t kSuffixLength = 4;
 constexpr uint32_t kMinDigits = 3;  // the suffix starts at the 4th character of a listed name
-const char kMethodTag[] = "Tobek";
 
 // Characters are compared as code units: a narrow name's bytes, a wide name's UTF-16 units. Only
 // ASCII takes part in the rules, so a byte above 127 and a unit above 127 behave alike.
 uint32_t Unit(char c) { return static_cast<unsigned char>(c); }
-uint32_t Unit(WideChar c) { return c; }
+uint32_t Unit(char16_t c) { return c; }
 
 bool IsAsciiLetter(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -34,13 +31,13 @@ bool IsCSpace(uint32_t c) {
 }
 
 template <typename Char>
-int32_t ParseName(const Char* entryName, bool ignoreCase, int32_t* index) {
+Reason ParseName(const Char* entryName, bool ignoreCase, int32_t* index) {
   // The suffix check reads the 4th to 7th characters only after the first ones are known not to
   // end the string, so a short name is never read past its terminator.
   for (uint32_t i = 0; i < kMinDigits + kSuffixLength; ++i) {
-    if (entryName[i] == 0) return BadArgument;
+    if (entryName[i] == 0) return Reason::BadName;
   }
-  if (!SuffixMatches(entryName + kMinDigits, ignoreCase)) return BadArgument;
+  if (!SuffixMatches(entryName + kMinDigits, ignoreCase)) return Reason::BadName;
 
   const Char* p = entryName;
   while (IsCSpace(Unit(*p))) ++p;
@@ -50,22 +47,7 @@ int32_t ParseName(const Char* entryName, bool ignoreCase, int32_t* index) {
   int32_t value = 0;
   while (Unit(*p) >= '0' && Unit(*p) <= '9') value = value * 10 + static_cast<int32_t>(Unit(*p++) - '0');
   *index = negative ? -value : value;
-  return Ok;
-}
-
-template <typename Record>
-void BuildRecord(const PackEntry& entry, uint32_t index, Record* record) {
-  Record built;
-  std::memset(&built, 0, sizeof built);
-  std::memcpy(built.method, kMethodTag, sizeof kMethodTag);
-  built.position = entry.position;
-  built.compsize = entry.length;  // entries are stored as they are
-  built.filesize = entry.length;
-  char name[kEntryNameCapacity];
-  const uint32_t length = FormatEntryName(index, name);
-  // The name is ASCII, the same characters in either width; the units after it stay zero.
-  for (uint32_t i = 0; i < length; ++i) built.filename[i] = static_cast<unsigned char>(name[i]);
-  std::memcpy(record, &built, sizeof built);
+  return Reason::Done;
 }
 
 }  // namespace
@@ -85,20 +67,12 @@ uint32_t FormatEntryName(uint32_t index, char (&name)[kEntryNameCapacity]) {
   return length;
 }
 
-int32_t ParseEntryName(const char* entryName, bool ignoreCase, int32_t* index) {
+Reason ParseEntryName(const char* entryName, bool ignoreCase, int32_t* index) {
   return ParseName(entryName, ignoreCase, index);
 }
 
-int32_t ParseEntryName(const WideChar* entryName, bool ignoreCase, int32_t* index) {
+Reason ParseEntryName(const char16_t* entryName, bool ignoreCase, int32_t* index) {
   return ParseName(entryName, ignoreCase, index);
-}
-
-void BuildEntryRecord(const PackEntry& entry, uint32_t index, fileInfo* record) {
-  BuildRecord(entry, index, record);
-}
-
-void BuildEntryRecord(const PackEntry& entry, uint32_t index, fileInfoW* record) {
-  BuildRecord(entry, index, record);
 }
 
 bool ListBlockLength(uint32_t count, uint32_t recordSize, uint32_t* length) {

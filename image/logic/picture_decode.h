@@ -1,14 +1,10 @@
-// Turning the data of a KVR image into a Windows DIB: the bitmap header with its palette, and the
-// pixel rows bottom-up. Plain logic on byte buffers; the exports supply the buffers.
+// Turning the data of a KVR image into the pixel rows of a Windows DIB, bottom-up. Plain logic on
+// byte buffers; the exports supply the buffers.
 #pragma once
 
 #include <cstdint>
 
-#include "kvr_header.h"
-
-constexpr uint32_t kBitmapHeaderLength = 40;
-constexpr uint32_t kPaletteSlots = 256;
-constexpr uint32_t kInfoBlockLength = kBitmapHeaderLength + kPaletteSlots * 4;  // 1064
+#include "kvr_picture.h"
 
 struct Bgr {
   uint8_t blue;
@@ -34,10 +30,6 @@ inline uint32_t BitmapStride(int32_t depth, int32_t width) {
 inline uint32_t PictureDataLength(const ImageHeaderInfo& info) {
   return info.totalLength - info.headerLength;
 }
-
-// Writes the bitmap header and the widened palette into `infoBlock`, kInfoBlockLength bytes
-// that are zero on entry. `data` holds PictureDataLength(info) bytes.
-void WriteBitmapInfo(const ImageHeaderInfo& info, const uint8_t* data, uint8_t* infoBlock);
 
 // Writes the pixel rows, bottom row first, into `pixels`, BitmapStride × height bytes that are
 // zero on entry; the bytes that pad a row stay zero. `data` holds PictureDataLength(info) bytes
