@@ -31,42 +31,28 @@ else()
   endif()
 endif()
 
-# Puts a deliverable into dist/ when asked to; the 64-bit Windows plug-ins go to dist/x64/ beside
-# the 32-bit ones. Otherwise the native deliverables meet in the build tree's bin/, since the kvr
-# tool loads the shared libraries from its own folder.
+# A deliverable: `cmake --install` puts it into the install prefix (dist/), the 64-bit Windows
+# plug-ins into x64/ beside the 32-bit ones. In a native build tree the deliverables meet in its
+# bin/, since the kvr tool loads the shared libraries from its own folder.
 function(kvr_deliver target)
-  if(KVR_DIST)
-    set(folder "${KVR_DIST_DIR}")
-    if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
-      set(folder "${KVR_DIST_DIR}/x64")
+  if(WIN32)
+    set(folder .)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(folder x64)
     endif()
-    set_target_properties(${target} PROPERTIES
-      RUNTIME_OUTPUT_DIRECTORY "${folder}"
-      LIBRARY_OUTPUT_DIRECTORY "${folder}"
-      ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
-  elseif(NOT WIN32)
+    install(FILES $<TARGET_FILE:${target}> DESTINATION ${folder})
+  else()
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin"
       LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+    install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION .)
   endif()
 endfunction()
 
-# Has the link of a DLL write its map, which names the object and function of every piece of
-# code in the stripped DLL, for scripts/check_dll_code.sh. The map of <path> (relative to the
-# source tree, dist/MERAN.SPI say) is build/link-maps/<path>.map, so that a DLL's map is that of
-# its latest link, whichever build tree made it.
+# Has the link of a DLL write its map beside it (<DLL>.map), which names the object and function
+# of every piece of code in the stripped DLL, for scripts/check_dll_code.sh.
 function(kvr_link_map target)
-  get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
-  if(NOT folder)
-    set(folder ${CMAKE_CURRENT_BINARY_DIR})
-  endif()
-  get_target_property(base ${target} OUTPUT_NAME)
-  get_target_property(suffix ${target} SUFFIX)
-  file(RELATIVE_PATH dll ${CMAKE_SOURCE_DIR} ${folder}/${base}${suffix})
-  set(map ${CMAKE_SOURCE_DIR}/build/link-maps/${dll}.map)
-  get_filename_component(mapFolder ${map} DIRECTORY)
-  file(MAKE_DIRECTORY ${mapFolder})
-  target_link_options(${target} PRIVATE -Wl,-Map=${map})
+  target_link_options(${target} PRIVATE -Wl,-Map=$<TARGET_FILE:${target}>.map)
 endfunction()
 
 # Marks a target of the logic (the format, each plug-in's logic): its sources see no platform,
