@@ -75,10 +75,10 @@ static GimpPDBStatusType ExportOptionsFor(GimpRunMode run_mode, gint count, cons
     return GIMP_PDB_SUCCESS;
   }
   if (count != 8) return GIMP_PDB_CALLING_ERROR;
-  /* GIMP's own export (gimp-file-save) passes its five arguments and leaves the variant null:
-   * the others then keep their defaults too, rather than taking 0 for "flatten". */
+  /* GIMP's own export (gimp-file-save) passes its five arguments and an empty variant: the
+   * others then keep their defaults too, rather than taking 0 for "flatten". */
   const gchar* variant = arguments[5].data.d_string;
-  if (variant == NULL) return GIMP_PDB_SUCCESS;
+  if (variant == NULL || variant[0] == '\0') return GIMP_PDB_SUCCESS;
   if (!ParseExportVariant(variant, &options->variant)) {
     g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, "No such variant: \"%s\".", variant);
     return GIMP_PDB_CALLING_ERROR;

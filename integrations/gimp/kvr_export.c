@@ -15,6 +15,7 @@
 /* What every picture of one export shares. */
 typedef struct ExportJob {
   gint32 image;           /* the image being exported (not a flattened copy) */
+  const char* file;       /* its file's name, for messages */
   const ExportOptions* options;
   int indexed;            /* the image is indexed, with this colour map: */
   kvr_palette colour_map;
@@ -92,17 +93,19 @@ static kvr_error EncodeColours(const ExportJob* job, const guchar* pixels, size_
   return rc;
 }
 
-/* Encodes `layer` (called `what` in messages) as one picture. */
-static gboolean EncodeLayer(ExportJob* job, gint32 layer, const char* what, Picture* picture, GError** error) {
+/* Encodes `layer` (called `what` in messages), opened from `opened` (KVR_VARIANT_AUTO: from no
+ * KVR picture), as one picture. */
+static gboolean EncodeLayer(ExportJob* job, gint32 layer, kvr_variant opened, const char* what, Picture* picture,
+                            GError** error) {
   const uint32_t width = (uint32_t)gimp_drawable_width(layer);
   const uint32_t height = (uint32_t)gimp_drawable_height(layer);
   size_t size = 0;
   kvr_error rc = kvr_picture_size(KVR_VARIANT_DC, width, height, &size);
-  if (rc != KVR_OK) return Fail(error, "%s is %u × %u pixels: %s.", what, width, height, kvr_strerror(rc));
+  if (rc != KVR_OK) return Fail(error, "%s is %u × %u pixels: %s", what, width, height, kvr_strerror(rc));
 
   /* An indexed layer is read as its indexes (with their alpha) first, and as colours only when
    * they cannot be written as they are. */
-  ExportSource source = {job->indexed, (int)job->colour_map.count, 1, OpenedVariant(job->image, layer)};
+  ExportSource source = {job->indexed, (int)job->colour_map.count, 1, opened};
   guchar* pixels = job->indexed ? ReadLayer(layer, NULL, &size, &source.opaque)
                                 : ReadColours(layer, &size, &source.opaque);
   const ExportPlan plan = PlanExport(job->options->variant, &source);
@@ -110,8 +113,11 @@ static gboolean EncodeLayer(ExportJob* job, gint32 layer, const char* what, Pict
     g_free(pixels);
     pixels = ReadColours(layer, &size, &source.opaque);
   }
-  if (pixels == NULL) return Fail(error, "%s: %s.", what, kvr_strerror(KVR_ENOMEM));
-  if (!source.opaque) g_message("%s has pixels that are not fully opaque: they are flattened onto black.", what);
+  if (pixels == NULL) return Fail(error, "%s: %s", what, kvr_strerror(KVR_ENOMEM));
+  if (!source.opaque) {
+    g_message("Exporting '%s': %s has pixels that are not fully opaque: they are flattened onto black.", job->file,
+              what);
+  }
 
   if (plan.exact) {
     rc = WriteIndexes(job, pixels, size, width, height, plan.variant, picture);
@@ -121,7 +127,7 @@ static gboolean EncodeLayer(ExportJob* job, gint32 layer, const char* what, Pict
   }
   g_free(pixels);
   if (rc != KVR_OK) {
-    return Fail(error, "%s cannot be written as %s: %s.", what,
+    return Fail(error, "%s cannot be written as %s: %s", what,
                 plan.variant == KVR_VARIANT_AUTO ? "KVR" : kvr_variant_name(plan.variant), kvr_strerror(rc));
   }
   return TRUE;
@@ -171,9 +177,11 @@ static gint32 FlattenedLayer(gint32 image, gint32* copy) {
 static gboolean ExportPicture(ExportJob* job, const gchar* path, GError** error) {
   gint32 copy = -1;
   const gint32 layer = FlattenedLayer(job->image, &copy);
-  gboolean done = layer != -1 || Fail(error, "Nothing is visible to export.");
+  gboolean done = layer != -1 || Fail(error, "nothing is visible");
   Picture picture = {NULL, 0, g_free};
-  if (done) done = EncodeLayer(job, layer, "The image", &picture, error);
+  /* A merged layer keeps the parasites of the layer it was merged into: the picture is the
+   * image's. */
+  if (done) done = EncodeLayer(job, layer, OpenedImageVariant(job->image), "the image", &picture, error);
   if (copy != -1) gimp_image_delete(copy);
   if (done) done = WriteBytes(path, picture.bytes, picture.size, error);
   picture.release(picture.bytes);
@@ -225,7 +233,7 @@ static gboolean WritePack(const Picture* pictures, size_t count, const gchar* pa
   if (rc == KVR_OK && pack == NULL) rc = KVR_ENOMEM;
   if (rc == KVR_OK) rc = kvr_pack_write(bytes, sizes, count, pack, size, &size);
   gboolean done = rc == KVR_OK ? WriteBytes(path, pack, size, error)
-                               : Fail(error, "The pack cannot be written: %s.", kvr_strerror(rc));
+                               : Fail(error, "the pack cannot be written: %s", kvr_strerror(rc));
   g_free(pack);
   g_free(sizes);
   g_free(bytes);
@@ -236,12 +244,13 @@ static gboolean ExportPack(ExportJob* job, const gchar* path, GError** error) {
   size_t count = 0;
   PackLayer* order = PackLayers(job->image, &count);
   Picture* pictures = g_new0(Picture, MAX(count, 1));
-  gboolean done = count > 0 || Fail(error, "No layer is visible to export.");
+  gboolean done = count > 0 || Fail(error, "no layer is visible");
   size_t encoded = 0;
   for (; done && encoded < count; ++encoded) {
     gchar* name = gimp_item_get_name(order[encoded].layer);
-    gchar* what = g_strdup_printf("Layer '%s'", name);
-    done = EncodeLayer(job, order[encoded].layer, what, &pictures[encoded], error);
+    gchar* what = g_strdup_printf("layer '%s'", name);
+    const gint32 layer = order[encoded].layer;
+    done = EncodeLayer(job, layer, OpenedVariant(job->image, layer), what, &pictures[encoded], error);
     g_free(what);
     g_free(name);
     if (!done) break;
@@ -254,22 +263,23 @@ static gboolean ExportPack(ExportJob* job, const gchar* path, GError** error) {
   return done;
 }
 
-static void WarnOfColourMap(const kvr_palette* colour_map) {
+static void WarnOfColourMap(const ExportJob* job) {
   ColourMapFit fit;
-  if (FitColourMap(colour_map, &fit) != KVR_OK) return;
+  if (FitColourMap(&job->colour_map, &fit) != KVR_OK) return;
   gchar* warning = DescribeColourMapFit(&fit);
-  if (warning != NULL) g_message("%s", warning);
+  if (warning != NULL) g_message("Exporting '%s': %s", job->file, warning);
   g_free(warning);
 }
 
 gboolean ExportKvr(gint32 image, const gchar* path, const ExportOptions* options, gboolean warn_colour_map,
                    GError** error) {
-  ExportJob job = {image, options, 0, {0}, 0};
+  ExportJob job = {image, gimp_filename_to_utf8(path), options, 0, {0}, 0};
   job.indexed = ReadColourMap(image, &job.colour_map);
   gimp_progress_init_printf("Exporting '%s'", gimp_filename_to_utf8(path));
   const gboolean done = ExportsPack(image, options->pack) ? ExportPack(&job, path, error)
                                                           : ExportPicture(&job, path, error);
-  if (done && warn_colour_map && job.kept_colour_map) WarnOfColourMap(&job.colour_map);
+  if (!done) g_prefix_error(error, "Could not export '%s': ", job.file);
+  if (done && warn_colour_map && job.kept_colour_map) WarnOfColourMap(&job);
   gimp_progress_update(1.0);
   return done;
 }

@@ -42,7 +42,7 @@ static gint32 AddLayer(gint32 image, const char* name, const kvr_picture_info* i
 
 static gint32 OpenPicture(const gchar* path, const kvr_probe_result* probe, GError** error) {
   if (probe->missing != 0) {
-    return Fail(error, "The picture is cut short: it needs %u bytes and %u remain.", probe->picture.length,
+    return Fail(error, "the picture is cut short: it needs %u bytes and %u remain", probe->picture.length,
                 (unsigned)(probe->picture.length - probe->missing));
   }
   const int indexed = probe->picture.depth != 24;
@@ -51,7 +51,7 @@ static gint32 OpenPicture(const gchar* path, const kvr_probe_result* probe, GErr
   kvr_palette palette;
   const kvr_error rc = kvr_decode_file(path, indexed ? KVR_FORMAT_INDEX8 : KVR_FORMAT_RGB8, &pixels, NULL,
                                        &info, &palette);
-  if (rc != KVR_OK) return Fail(error, "%s.", kvr_strerror(rc));
+  if (rc != KVR_OK) return Fail(error, "%s", kvr_strerror(rc));
   const gint32 image = NewImage(info.width, info.height, indexed ? &palette : NULL, path);
   AddLayer(image, "Background", &info, pixels, 0);
   kvr_free(pixels);
@@ -123,8 +123,8 @@ static gint32 OpenEntries(const gchar* path, const kvr_pack* pack, GError** erro
   kvr_cut cut;
   kvr_pack_cut(pack, &cut);
   if (count == 0) {
-    if (!cut.found) return Fail(error, "Neither a KVR picture nor a KVR pack.");
-    return Fail(error, "The pack is cut short inside its first picture: at byte %u it needs %u bytes and %u remain.",
+    if (!cut.found) return Fail(error, "neither a KVR picture nor a KVR pack");
+    return Fail(error, "the pack is cut short inside its first picture: at byte %u it needs %u bytes and %u remain",
                 cut.position, cut.needs, cut.remains);
   }
   kvr_entry* entries = g_new(kvr_entry, count);
@@ -146,7 +146,7 @@ static gint32 OpenEntries(const gchar* path, const kvr_pack* pack, GError** erro
   if (rc != KVR_OK) {
     if (image != -1) gimp_image_delete(image);
     g_free(entries);
-    return Fail(error, "%s.", kvr_strerror(rc));
+    return Fail(error, "%s", kvr_strerror(rc));
   }
   RememberPack(image, count);
   DescribePack(image, entries, count, shared, &palette);
@@ -163,20 +163,26 @@ static gint32 OpenEntries(const gchar* path, const kvr_pack* pack, GError** erro
 static gint32 OpenPack(const gchar* path, GError** error) {
   kvr_pack* pack = NULL;
   const kvr_error rc = kvr_pack_open_file(path, &pack);
-  if (rc != KVR_OK) return Fail(error, "%s.", kvr_strerror(rc));
+  if (rc != KVR_OK) return Fail(error, "%s", kvr_strerror(rc));
   const gint32 image = OpenEntries(path, pack, error);
   kvr_pack_close(pack);
   return image;
 }
 
-gint32 OpenKvr(const gchar* path, GError** error) {
+static gint32 OpenFile(const gchar* path, GError** error) {
   kvr_probe_result probe;
   const kvr_error rc = kvr_probe_file(path, &probe);
-  if (rc != KVR_OK) return Fail(error, "%s.", kvr_strerror(rc));
-  gimp_progress_init_printf("Opening '%s'", gimp_filename_to_utf8(path));
+  if (rc != KVR_OK) return Fail(error, "%s", kvr_strerror(rc));
   switch (probe.kind) {
     case KVR_KIND_PICTURE: return OpenPicture(path, &probe, error);
     case KVR_KIND_PACK: return OpenPack(path, error);
-    default: return Fail(error, "Neither a KVR picture nor a KVR pack.");
+    default: return Fail(error, "neither a KVR picture nor a KVR pack");
   }
+}
+
+gint32 OpenKvr(const gchar* path, GError** error) {
+  gimp_progress_init_printf("Opening '%s'", gimp_filename_to_utf8(path));
+  const gint32 image = OpenFile(path, error);
+  if (image == -1) g_prefix_error(error, "Could not open '%s': ", gimp_filename_to_utf8(path));
+  return image;
 }
