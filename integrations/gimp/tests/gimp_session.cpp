@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace gimp_test {
 
@@ -92,8 +94,31 @@ void ParseReport(const std::string& report, Session* session) {
   }
 }
 
-// Writes the profile, runs GIMP once over every case, and reads back what it reported.
-class GimpRun : public ::testing::Environment {
+// One GIMP run of the cases `part` of `parts` in its own profile, its output into `*log`; the
+// report's path.
+std::string RunGimp(const CaseList& cases, unsigned part, unsigned parts, std::string* log) {
+  const std::string name = cases.Path("gimp-" + std::to_string(part));
+  const std::string profile = name + "-profile";
+  mkdir(profile.c_str(), 0777);
+  std::ofstream(profile + "/gimprc") << "(plug-in-path \"${gimp_plug_in_dir}/plug-ins:" KVR_GIMP_PLUGIN_FOLDER "\")\n";
+  const std::string report = name + "-report.txt";
+  std::ofstream(name + ".scm") << cases.Script(KVR_GIMP_HARNESS, report, part, parts);
+  // -d and -f: no brushes, patterns or fonts to load, which the cases do not need. A plug-in
+  // built with the sanitizers reports what it finds; the leaks of the libraries GIMP loads into
+  // every plug-in at its start are none of ours.
+  const std::string command = "GIMP2_DIRECTORY=" + profile + " ASAN_OPTIONS=detect_leaks=0 timeout 600 " +
+                              KVR_GIMP_CONSOLE " -i -d -f -b '(load " + Quoted(name + ".scm") +
+                              ")' -b '(gimp-quit 0)' > " + name + ".log 2>&1";
+  const int status = std::system(command.c_str());
+  *log = ReadText(name + ".log");
+  if (status != 0) *log += "\n(gimp-console ended with status " + std::to_string(status) + ")\n";
+  return report;
+}
+
+// Declares every case, then runs them before the first test. A GIMP run is one process after
+// another (GIMP, then the plug-in it starts, and back), so the cases are shared out among a few
+// runs side by side.
+class GimpRuns : public ::testing::Environment {
  public:
   void SetUp() override {
     Session& session = TheSession();
@@ -102,27 +127,21 @@ class GimpRun : public ::testing::Environment {
     CaseList cases(session.folder);
     for (auto define : Definers()) define(cases);
 
-    const std::string profile = session.folder + "/profile";
-    mkdir(profile.c_str(), 0777);
-    std::ofstream(profile + "/gimprc") << "(plug-in-path \"${gimp_plug_in_dir}/plug-ins:" KVR_GIMP_PLUGIN_FOLDER "\")\n";
-    const std::string script = session.folder + "/batch.scm";
-    const std::string report = session.folder + "/report.txt";
-    std::ofstream(script) << cases.Script(KVR_GIMP_HARNESS, report);
-    const std::string log = session.folder + "/gimp.log";
-    // -d and -f: no brushes, patterns or fonts to load, which the cases do not need. A plug-in
-    // built with the sanitizers reports what it finds; the leaks of the libraries GIMP loads into
-    // every plug-in at its start are none of ours.
-    const std::string command = "GIMP2_DIRECTORY=" + profile + " ASAN_OPTIONS=detect_leaks=0 timeout 600 " KVR_GIMP_CONSOLE
-                                " -i -d -f -b '(load " + Quoted(script) + ")' -b '(gimp-quit 0)' > " + log +
-                                " 2>&1";
-    const int status = std::system(command.c_str());
-    session.log = ReadText(log);
-    if (status != 0) session.log += "\n(gimp-console ended with status " + std::to_string(status) + ")\n";
-    ParseReport(ReadText(report), &session);
+    const unsigned parts = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::string> logs(parts), reports(parts);
+    std::vector<std::thread> runs;
+    for (unsigned part = 0; part < parts; ++part) {
+      runs.emplace_back([&, part] { reports[part] = RunGimp(cases, part, parts, &logs[part]); });
+    }
+    for (std::thread& run : runs) run.join();
+    for (unsigned part = 0; part < parts; ++part) {
+      session.log += logs[part];
+      ParseReport(ReadText(reports[part]), &session);
+    }
   }
 };
 
-const bool kRegistered = (::testing::AddGlobalTestEnvironment(new GimpRun), true);
+const bool kRegistered = (::testing::AddGlobalTestEnvironment(new GimpRuns), true);
 
 }  // namespace
 
@@ -153,9 +172,10 @@ void CaseList::New(const std::string& name, uint32_t width, uint32_t height, con
                    std::to_string(height) + " " + Exports(exports) + "))");
 }
 
-std::string CaseList::Script(const std::string& harness, const std::string& report) const {
+std::string CaseList::Script(const std::string& harness, const std::string& report, unsigned part,
+                             unsigned parts) const {
   std::string script = "(load " + Quoted(harness) + ")\n(kvr-begin " + Quoted(report) + ")\n";
-  for (const std::string& c : cases_) script += c + "\n";
+  for (size_t i = part; i < cases_.size(); i += parts) script += cases_[i] + "\n";
   return script + "(kvr-end)\n";
 }
 
@@ -185,4 +205,21 @@ std::string ScratchFile(const std::string& file) { return TheSession().folder + 
 
 const std::string& GimpLog() { return TheSession().log; }
 
+}  // namespace gimp_test
+
+namespace gimp_test {
+namespace {
+
+// Every batch ran to its end, and no plug-in call crashed or tripped a sanitizer: a crash on a
+// bad file would otherwise pass for the error it must return.
+TEST(Gimp, EveryRunEndedAndNothingCrashed) {
+  const std::string& log = GimpLog();
+  EXPECT_EQ(log.find("(gimp-console ended with status"), std::string::npos) << log;
+  EXPECT_EQ(log.find("batch command experienced an execution error"), std::string::npos) << log;
+  for (const char* crash : {"crashed", "AddressSanitizer", "runtime error:"}) {
+    EXPECT_EQ(log.find(crash), std::string::npos) << log;
+  }
+}
+
+}  // namespace
 }  // namespace gimp_test

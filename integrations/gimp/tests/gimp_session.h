@@ -1,8 +1,9 @@
 // The plug-in's tests run it inside GIMP as a user's batch job runs it: gimp-console in batch
 // mode with script-fu, a scratch profile whose gimprc adds the build's plug-in folder to GIMP's
-// own, and no display. GIMP takes seconds to start, so every case of every test file is declared
-// first (DefineCases, at start-up), one batch script does them all in one GIMP run before the
-// first test, and the tests then read what GIMP reported and the files it wrote.
+// own, and no display. GIMP takes seconds to start, and each plug-in call starts a process, so
+// every case of every test file is declared first (DefineCases, at start-up), a few GIMP runs
+// side by side do them all before the first test, and the tests then read what GIMP reported
+// and the files it wrote.
 #pragma once
 
 #include <array>
@@ -43,7 +44,9 @@ class CaseList {
   // A case of a new white RGB image of `width` × `height`, exported as asked.
   void New(const std::string& name, uint32_t width, uint32_t height, const std::vector<Export>& exports);
 
-  std::string Script(const std::string& harness, const std::string& report) const;
+  // The batch script of every `parts`-th case from the `part`-th, which loads `harness` and
+  // reports into `report`.
+  std::string Script(const std::string& harness, const std::string& report, unsigned part, unsigned parts) const;
 
  private:
   std::string Exports(const std::vector<Export>& exports) const;
