@@ -50,7 +50,8 @@ void Define(CaseList& cases) {
   }
   cases.Open("off-grid", cases.Path("indexed-pp.kvr"), {{"off-grid.kvr"}}, colour_map + "))");
   cases.Open("transparent", cases.Path("few.kvr"), {{"transparent.kvr"}}, "(kvr-clear-rectangle image 0 0 2 1)");
-  cases.New("too-large", 2049, 1, {{"too-large.kvr"}});
+  cases.New("too-large", 2049, 1, true, {{"too-large.kvr"}});
+  cases.New("grey", 3, 2, false, {{"grey.kvr"}});
 }
 const bool kDefined = DefineCases(Define);
 
@@ -163,6 +164,13 @@ TEST(Export, TransparencyFlattenedOntoBlack) {
   EXPECT_TRUE(picture.rgb == want);
   EXPECT_TRUE(LogHas("Exporting '" + ScratchFile("transparent.kvr") +
                      "': the image has pixels that are not fully opaque: they are flattened onto black."));
+}
+
+// A grey image is direct colour; its white the nearest KVR shows, 31 × 8 + 4 in each channel.
+TEST(Export, GreyAsDirectColour) {
+  const Picture picture = ExportedPicture("grey", "grey.kvr");
+  EXPECT_EQ(picture.info.variant, KVR_VARIANT_DC);
+  EXPECT_TRUE(picture.rgb == std::vector<uint8_t>(3 * 2 * 3, 252));
 }
 
 TEST(Export, ImagesLargerThanKvrAllowsAreRefused) {

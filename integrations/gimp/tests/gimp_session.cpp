@@ -154,9 +154,15 @@ std::string CaseList::Write(const std::string& name, const fixtures::Bytes& byte
 std::string CaseList::Exports(const std::vector<Export>& exports) const {
   std::string calls = "(lambda (image)";
   for (const Export& e : exports) {
-    calls += e.by_name ? " (kvr-export-by-name name image " + Quoted(Path(e.file)) + ")"
-                       : " (kvr-export name image " + Quoted(Path(e.file)) + " " + Quoted(e.variant) + " " +
-                             std::to_string(e.dither) + " " + std::to_string(e.pack) + ")";
+    const std::string file = Quoted(Path(e.file));
+    if (e.by_name) {
+      calls += " (kvr-export-by-name name image " + file + ")";
+    } else if (e.through_xcf) {
+      calls += " (kvr-export-through-xcf name image " + file + ")";
+    } else {
+      calls += " (kvr-export name image " + file + " " + Quoted(e.variant) + " " + std::to_string(e.dither) + " " +
+               std::to_string(e.pack) + ")";
+    }
   }
   return calls + " #t)";
 }
@@ -167,9 +173,10 @@ void CaseList::Open(const std::string& name, const std::string& path, const std:
                    " (lambda (image) " + edit + " #t) " + Exports(exports) + "))");
 }
 
-void CaseList::New(const std::string& name, uint32_t width, uint32_t height, const std::vector<Export>& exports) {
+void CaseList::New(const std::string& name, uint32_t width, uint32_t height, bool rgb,
+                   const std::vector<Export>& exports) {
   cases_.push_back("(let ((name " + Quoted(name) + ")) (kvr-new-case name " + std::to_string(width) + " " +
-                   std::to_string(height) + " " + Exports(exports) + "))");
+                   std::to_string(height) + (rgb ? " RGB " : " GRAY ") + Exports(exports) + "))");
 }
 
 std::string CaseList::Script(const std::string& harness, const std::string& report, unsigned part,

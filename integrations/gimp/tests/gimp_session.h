@@ -18,14 +18,16 @@ namespace gimp_test {
 
 using Rgb = std::array<uint8_t, 3>;
 
-// An export asked of a case: file-kvr-save's arguments after GIMP's five, or by_name for GIMP's
-// own gimp-file-save (the five alone). `file` is a name in the scratch folder.
+// An export asked of a case: file-kvr-save's arguments after GIMP's five; or with by_name GIMP's
+// own gimp-file-save (the five alone); or with through_xcf, as opened after a round through
+// GIMP's XCF. `file` is a name in the scratch folder.
 struct Export {
   std::string file;
   std::string variant = "as-opened";
   int dither = 0;
   int pack = -1;
   bool by_name = false;
+  bool through_xcf = false;
 };
 
 class CaseList {
@@ -41,8 +43,8 @@ class CaseList {
   // runs `edit` (script-fu statements on `image`), then the exports.
   void Open(const std::string& name, const std::string& path, const std::vector<Export>& exports = {},
             const std::string& edit = "");
-  // A case of a new white RGB image of `width` × `height`, exported as asked.
-  void New(const std::string& name, uint32_t width, uint32_t height, const std::vector<Export>& exports);
+  // A case of a new white image of `width` × `height`, RGB or else grey, exported as asked.
+  void New(const std::string& name, uint32_t width, uint32_t height, bool rgb, const std::vector<Export>& exports);
 
   // The batch script of every `parts`-th case from the `part`-th, which loads `harness` and
   // reports into `report`.

@@ -63,6 +63,16 @@
            (if (catch #f (begin (gimp-file-save RUN-NONINTERACTIVE image (car (kvr-layers image)) file file) #t))
                "ok" "failed")))
 
+; The image saved as XCF and opened again (both GIMP's own, no plug-in), then exported as opened:
+; what the plug-in remembers of the file it opened must survive.
+(define (kvr-export-through-xcf name image file)
+  (let* ((xcf (string-append file ".xcf"))
+         (saved (catch #f (begin (gimp-xcf-save 0 image (car (kvr-layers image)) xcf xcf) #t)))
+         (again (and saved (car (gimp-xcf-load 0 xcf xcf)))))
+    (if again
+        (begin (kvr-export name again file "as-opened" 0 -1) (gimp-image-delete again))
+        (kvr-say "export" name file "failed"))))
+
 ; Opens `path` through GIMP's own file-open (which finds the plug-in by extension or signature),
 ; reports it, then calls (edit image) and (exports image).
 (define (kvr-open-case name path edit exports)
@@ -71,10 +81,11 @@
         (begin (kvr-describe name image) (edit image) (exports image) (gimp-image-delete image))
         (kvr-say "open" name "failed"))))
 
-; A new RGB image of one white layer, then (exports image).
-(define (kvr-new-case name width height exports)
-  (let* ((image (car (gimp-image-new width height RGB)))
-         (layer (car (gimp-layer-new image width height RGB-IMAGE "white" 100 LAYER-MODE-NORMAL))))
+; A new image (RGB or GRAY) of one white layer, then (exports image).
+(define (kvr-new-case name width height type exports)
+  (let* ((image (car (gimp-image-new width height type)))
+         (layer (car (gimp-layer-new image width height (if (= type GRAY) GRAY-IMAGE RGB-IMAGE) "white" 100
+                                     LAYER-MODE-NORMAL))))
     (gimp-image-insert-layer image layer 0 0)
     (gimp-drawable-fill layer FILL-WHITE)
     (exports image)

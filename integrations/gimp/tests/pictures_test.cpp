@@ -25,9 +25,14 @@ bool Unnamed(const std::string& name) {
 
 std::string FileOf(const std::string& name) { return Unnamed(name) ? name : name + ".kvr"; }
 
+// Exported again after a round through XCF too.
+const char kThroughXcf[] = "encoded-long4-8x6";
+
 void Define(CaseList& cases) {
   for (const auto& picture : Pictures()) {
-    cases.Open(picture.name, cases.Write(FileOf(picture.name), picture.bytes), {{"again-" + picture.name + ".kvr"}});
+    std::vector<Export> exports = {{"again-" + picture.name + ".kvr"}};
+    if (picture.name == kThroughXcf) exports.push_back({"xcf-" + picture.name + ".kvr", "", 0, 0, false, true});
+    cases.Open(picture.name, cases.Write(FileOf(picture.name), picture.bytes), exports);
   }
 }
 const bool kDefined = DefineCases(Define);
@@ -73,6 +78,17 @@ TEST(RoundTrip, EveryPictureAsItWasOpened) {
     EXPECT_EQ(exported.info.variant, original.info.variant);
     EXPECT_EQ(exported.info.length, bytes.size());
     EXPECT_TRUE(exported.rgb == original.rgb) << "pixels differ";
+  }
+}
+
+// What the plug-in remembers of the file it opened (here its long header) lives through XCF.
+TEST(RoundTrip, APictureThroughXcf) {
+  const std::string file = std::string("xcf-") + kThroughXcf + ".kvr";
+  ASSERT_TRUE(Exported(kThroughXcf, file));
+  for (const auto& fixture : Pictures()) {
+    if (fixture.name == kThroughXcf) {
+      EXPECT_TRUE(fixtures::ReadFileBytes(ScratchFile(file)) == fixture.bytes);
+    }
   }
 }
 
