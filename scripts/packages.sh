@@ -66,7 +66,8 @@ KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 "${KV
 # The kvr tool: PNG files in and out (libpng), palette quantisation for its encoder.
 KVR_BUILD_PACKAGES+=(libpng-dev libimagequant-dev)
 # What the tests need on top: unit tests, benchmarks, fuzzing, Wine (its 32-bit and 64-bit
-# loaders) to run the real DLLs, Chromium for the viewer page, and a JSON parser to read back
+# loaders) to run the real DLLs, the locales' sources (a Japanese locale is generated for a run
+# of the DLLs under code page 932), Chromium for the viewer page, and a JSON parser to read back
 # what kvr prints.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-                   clang libclang-rt-14-dev wine wine32:i386 wine64 chromium nlohmann-json3-dev)
+                   clang libclang-rt-14-dev wine wine32:i386 wine64 locales chromium nlohmann-json3-dev)
