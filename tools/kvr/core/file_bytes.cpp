@@ -22,25 +22,17 @@ struct Span {
 
 // Up to span's bytes of `path` into `*bytes` (fewer at the end of the file), and its size.
 Status ReadSpan(const std::string& path, Span span, Bytes* bytes, uint64_t* fileSize) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FromErrno("cannot open", errno);
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    const int error = errno;
-    close(fd);
-    return FromErrno("cannot read", error);
-  }
-  if (S_ISDIR(info.st_mode)) {
-    close(fd);
-    return Status::Fail("is a folder");
-  }
+  int fd = -1;
+  uint64_t size = 0;
+  const Status opened = OpenInputFile(path, &fd, &size);
+  if (!opened.ok()) return opened;
   size_t count = span.count;
   if (span.wholeFile) {
-    if (static_cast<uint64_t>(info.st_size) > SIZE_MAX) {
+    if (size > SIZE_MAX) {
       close(fd);
       return Status::Fail("too large to read");
     }
-    count = static_cast<size_t>(info.st_size);  // a file that grows meanwhile is read as it was
+    count = static_cast<size_t>(size);  // a file that grows meanwhile is read as it was
   }
   Bytes content(count, 0);
   size_t got = 0;
@@ -58,11 +50,35 @@ Status ReadSpan(const std::string& path, Span span, Bytes* bytes, uint64_t* file
   close(fd);
   content.resize(got);
   *bytes = std::move(content);
-  *fileSize = static_cast<uint64_t>(info.st_size);
+  *fileSize = size;
   return Status::Ok();
 }
 
 }  // namespace
+
+Status OpenInputFile(const std::string& path, int* fd, uint64_t* fileSize) {
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, forever if none comes.
+  const int opened = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0) return FromErrno("cannot open", errno);
+  struct stat info;
+  Status status = Status::Ok();
+  if (fstat(opened, &info) != 0) {
+    status = FromErrno("cannot read", errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    status = Status::Fail("is a folder");
+  } else if (!S_ISREG(info.st_mode)) {
+    status = Status::Fail("not a regular file");
+  } else if (fcntl(opened, F_SETFL, fcntl(opened, F_GETFL) & ~O_NONBLOCK) != 0) {
+    status = FromErrno("cannot read", errno);
+  }
+  if (!status.ok()) {
+    close(opened);
+    return status;
+  }
+  *fd = opened;
+  *fileSize = static_cast<uint64_t>(info.st_size);
+  return Status::Ok();
+}
 
 Status ReadBytesAt(const std::string& path, uint64_t position, size_t count, Bytes* bytes, uint64_t* fileSize) {
   return ReadSpan(path, Span{position, count, false}, bytes, fileSize);
