@@ -37,10 +37,14 @@ size_t ThreadStackSize() {
   return size;
 }
 
-// Whether the stacks of `threads` more threads could be had now.
-bool StacksAvailable(int threads) {
+// The address space a thread's heap takes in the C library, reserved at its first allocation.
+constexpr size_t kThreadHeap = 64 * kMiB;
+
+// Whether `threads` more threads could be had now: a stack each, and a heap each, which a thread
+// started first may take while the next is started.
+bool ThreadsAvailable(int threads) {
   if (threads <= 0) return true;
-  const size_t size = static_cast<size_t>(threads) * ThreadStackSize();
+  const size_t size = static_cast<size_t>(threads) * (ThreadStackSize() + kThreadHeap);
   void* block = MapUntouched(size);
   if (block == nullptr) return false;
   munmap(block, size);
@@ -59,7 +63,18 @@ QuantiserReserve::QuantiserReserve(size_t pixels) : size_(ReserveFor(pixels)) {
   if (block_ == nullptr) return;
   held_ = true;
   threadsBefore_ = omp_get_max_threads();
-  if (!StacksAvailable(threadsBefore_ - 1)) omp_set_num_threads(1);
+  if (threadsBefore_ > 1) {
+    if (ThreadsAvailable(threadsBefore_ - 1)) {
+      // libgomp starts a thread team's threads at its first parallel region and keeps them for
+      // the later ones of this thread: started here, right after their room was seen to be there,
+      // they are not started later, when the quantiser's memory may have taken it.
+#pragma omp parallel num_threads(threadsBefore_)
+      {
+      }
+    } else {
+      omp_set_num_threads(1);
+    }
+  }
   std::lock_guard<std::mutex> lock(gMutex);
   next_ = gHeld;
   if (gHeld != nullptr) gHeld->previous_ = this;

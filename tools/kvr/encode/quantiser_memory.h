@@ -7,7 +7,8 @@
 // whose reserve cannot be had is refused before it starts, as out of memory.
 //
 // libgomp, which runs a quantisation's threads, ends the whole process when it cannot start one,
-// so a quantisation takes more than one thread only when their stacks can be had.
+// so a quantisation takes more than one thread only when their stacks and heaps can be had, and
+// they are started before the quantiser takes any memory.
 #pragma once
 
 #include <cstddef>
