@@ -24,7 +24,7 @@ bool OutputStop::ToReport(const Status& status) {
 }
 
 void OutputStop::Report(Reporter& report, const std::string& one, const std::string& many) const {
-  if (!stopped()) return;
+  if (!stopped() || notWritten_ == 0) return;  // the one output left is the failure reported
   report.Fail("stopped: no output can be written (" + std::string(std::strerror(error_.load())) +
               "): " + std::to_string(notWritten_) + " more " + (notWritten_ == 1 ? one : many) + " not written");
 }

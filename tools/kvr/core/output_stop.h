@@ -31,8 +31,9 @@ class OutputStop {
   // Counts an output that was not begun because the run had stopped.
   void NotBegun() { ++notWritten_; }
 
-  // When the run stopped, the failure of the run: "stopped: no output can be written (No space
-  // left on device): 95 more pictures not written", with `one` and `many` naming the outputs.
+  // When the run stopped with outputs left, the failure of the run: "stopped: no output can be
+  // written (No space left on device): 95 more pictures not written", with `one` and `many`
+  // naming the outputs.
   void Report(Reporter& report, const std::string& one, const std::string& many) const;
 
  private:
