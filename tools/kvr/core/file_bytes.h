@@ -1,6 +1,6 @@
-// Reading the input files the tool itself looks at: a few bytes (the head that IsSupported is
-// shown, as a viewer shows it, and the first header bytes of a picture, to name its variant), or
-// the whole file (a KVR picture to pack). Only regular files are read: see OpenInputFile.
+// Reading the input files the tool itself looks at: opening one (a regular file only), and a few
+// bytes of it (the head that IsSupported is shown, as a viewer shows it, and the first header
+// bytes of a picture, to name its variant).
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,5 @@ Status ReadBytesAt(const std::string& path, uint64_t position, size_t count, Byt
 
 // The size of the file `path`; fails when it cannot be had or `path` is a folder.
 Status SizeOfFile(const std::string& path, uint64_t* fileSize);
-
-// Every byte of the file `path`, in `*bytes` (written on success only). Fails as ReadBytesAt.
-Status ReadWholeFile(const std::string& path, Bytes* bytes);
 
 }  // namespace kvr

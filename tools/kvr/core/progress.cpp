@@ -56,8 +56,10 @@ constexpr size_t kLeastCells = 4;
 // A label cut to fewer columns than this is left out.
 constexpr size_t kLeastLabel = 8;
 
-}  // namespace
-
+// The bar's line for `done` of `total` entries, `thousandths` of an entry each done in all, on a
+// terminal of `columns` columns: "LABEL [####....] 3/7", at most columns - 1 wide; the label is
+// cut or left out where the line would not fit, and the line is empty where no bar of four cells
+// fits.
 std::string ProgressLine(const std::string& label, size_t done, size_t total, uint64_t thousandths,
                          unsigned columns) {
   // The line stays below the last column, so that the cursor never wraps onto a new line.
@@ -77,6 +79,8 @@ std::string ProgressLine(const std::string& label, size_t done, size_t total, ui
   line.append(cells - filled, '.');
   return line + "]" + count;
 }
+
+}  // namespace
 
 ProgressBar::ProgressBar(std::string label, size_t total, unsigned workers, bool shown)
     : label_(std::move(label)),

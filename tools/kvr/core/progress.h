@@ -61,11 +61,4 @@ class ProgressBar {
   bool drawn_ = false;
 };
 
-// The bar's line for `done` of `total` entries, `thousandths` of an entry each done in all, on a
-// terminal of `columns` columns: "LABEL [####....] 3/7", at most columns - 1 wide; the label is
-// cut or left out where the line would not fit, and the line is empty where no bar of four cells
-// fits.
-std::string ProgressLine(const std::string& label, size_t done, size_t total, uint64_t thousandths,
-                         unsigned columns);
-
 }  // namespace kvr
