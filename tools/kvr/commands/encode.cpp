@@ -7,13 +7,13 @@
 
 #include "commands/encoding.h"
 #include "core/command.h"
-#include "core/standard_output.h"
 #include "core/jobs.h"
 #include "core/output_claims.h"
 #include "core/output_file.h"
 #include "core/output_stop.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "core/standard_output.h"
 #include "encode/palette_quantise.h"
 
 namespace kvr {

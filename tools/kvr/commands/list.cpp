@@ -2,10 +2,10 @@
 #include <cstdio>
 
 #include "core/command.h"
-#include "core/standard_output.h"
 #include "core/json.h"
 #include "core/pack.h"
 #include "core/picture.h"
+#include "core/standard_output.h"
 
 namespace kvr {
 

@@ -6,11 +6,11 @@
 
 #include "commands/encoding.h"
 #include "core/command.h"
-#include "core/standard_output.h"
 #include "core/jobs.h"
 #include "core/output_claims.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "core/standard_output.h"
 #include "encode/pack_write.h"
 #include "encode/palette_quantise.h"
 #include "encode/png_input.h"

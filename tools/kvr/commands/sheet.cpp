@@ -5,7 +5,6 @@
 #include <new>
 
 #include "core/command.h"
-#include "core/standard_output.h"
 #include "core/dib_output.h"
 #include "core/glyphs.h"
 #include "core/image_scale.h"
@@ -17,6 +16,7 @@
 #include "core/picture.h"
 #include "core/png_writer.h"
 #include "core/progress.h"
+#include "core/standard_output.h"
 
 namespace kvr {
 
