@@ -22,6 +22,8 @@ void OnError(png_structp png, png_const_charp message) {
   PngErrors* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
   if (errors->systemError != 0) {
     std::snprintf(errors->message, sizeof errors->message, "cannot write: %s", std::strerror(errors->systemError));
+  } else if (strcasestr(message, "memory") != nullptr) {  // "Out of memory", "Insufficient memory"
+    std::snprintf(errors->message, sizeof errors->message, "out of memory");
   } else {
     std::snprintf(errors->message, sizeof errors->message, "cannot write PNG: %s", message);
   }

@@ -3,8 +3,6 @@
 #include <png.h>
 
 #include <cerrno>
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
