@@ -108,7 +108,11 @@ TEST(Answers, APackTooLargeForThePlugInsSaysSo) {
   const std::string err =
       "kvr: huge.kvr: too large for the plug-ins: 4294968296 bytes, and they read no file of more than 4294967294\n";
   const std::vector<std::string> commands[] = {
-      {"info", "huge.kvr"}, {"list", "huge.kvr"}, {"convert", "huge.kvr", "-o", "out"}, {"extract", "huge.kvr", "-o", "out"}};
+      {"info", "huge.kvr"},
+      {"list", "huge.kvr"},
+      {"convert", "huge.kvr", "-o", "out"},
+      {"extract", "huge.kvr", "-o", "out"},
+  };
   for (const auto& args : commands) {
     const kvr_test::Run run = RunKvr(args, folder);
     EXPECT_EQ(run.exitCode, 1) << args[0];

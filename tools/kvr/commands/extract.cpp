@@ -107,7 +107,9 @@ int Run(Invocation& invocation) {
   }
   stop.Report(report, "entry", "entries");
   if (listing.cut.found) report.Fail(pack, CutMessage(listing));
-  if (!quiet) PrintOut("%s: %zu of %zu entries extracted into %s\n", pack.c_str(), written, entries.size(), folder.c_str());
+  if (!quiet) {
+    PrintOut("%s: %zu of %zu entries extracted into %s\n", pack.c_str(), written, entries.size(), folder.c_str());
+  }
   return report.ExitCode();
 }
 

@@ -152,8 +152,8 @@ int Run(Invocation& invocation) {
   }
   if (writer.pictures() == 1) report.Note(pack, kOnePictureNote);
   if (!quiet) {
-    PrintOut("%s: %u %s, %llu bytes\n", pack.c_str(), writer.pictures(), writer.pictures() == 1 ? "picture" : "pictures",
-             static_cast<unsigned long long>(writer.length()));
+    PrintOut("%s: %u %s, %llu bytes\n", pack.c_str(), writer.pictures(),
+             writer.pictures() == 1 ? "picture" : "pictures", static_cast<unsigned long long>(writer.length()));
   }
   return report.ExitCode();
 }

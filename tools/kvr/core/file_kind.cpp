@@ -85,8 +85,8 @@ Status ClassifyFile(const Plugins& plugins, const std::string& path, FileFacts* 
     }
   }
   if (found.kind != FileKind::Neither && found.size > kLargestFileForThePlugins) {
-    return Status::Fail("too large for the plug-ins: " + std::to_string(found.size) + " bytes, and they read no file of more than " +
-                        std::to_string(kLargestFileForThePlugins));
+    return Status::Fail("too large for the plug-ins: " + std::to_string(found.size) +
+                        " bytes, and they read no file of more than " + std::to_string(kLargestFileForThePlugins));
   }
   *facts = found;
   return Status::Ok();

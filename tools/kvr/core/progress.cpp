@@ -73,7 +73,8 @@ std::string ProgressLine(const std::string& label, size_t done, size_t total, ui
   }
   const size_t cells = room - fixed - (shown.empty() ? 0 : ColumnsOf(shown) + 1);
   const uint64_t whole = uint64_t{total} * 1000;
-  const size_t filled = whole == 0 ? cells : static_cast<size_t>((thousandths > whole ? whole : thousandths) * cells / whole);
+  const uint64_t part = thousandths > whole ? whole : thousandths;
+  const size_t filled = whole == 0 ? cells : static_cast<size_t>(part * cells / whole);
   std::string line = shown.empty() ? "[" : shown + " [";
   line.append(filled, '#');
   line.append(cells - filled, '.');
