@@ -3,7 +3,7 @@
 #   1. the native unit tests, the failure sweep, load and soak, and the kvr tool's end-to-end
 #      tests (the tool itself built with the sanitizers too) under ASan + UBSan;
 #   2. the load tests, and kvr's parallel jobs (convert, encode, pack) and progress bar, under
-#      ThreadSanitizer;
+#      ThreadSanitizer; kvr under limits on its address space, built without sanitizers;
 #   3. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
 #      through their ANSI and wide exports, and the DLLs' export tables;
 #   4. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
@@ -33,6 +33,12 @@ tsan_targets=(meran_hardening_tests kvr_tool_tests)
 cmake --build build/tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure --no-tests=error \
   -R 'Load\.|Convert\.EightJobs|Encode\.EightJobs|^Pack\.|Progress\.'
+
+stage "kvr under limits on its memory, built without sanitizers"
+# The sanitizers reserve terabytes of address space, so no limit on it can be set under them.
+cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/plain -j "$jobs" --target kvr_tool_tests
+ctest --test-dir build/plain --output-on-failure --no-tests=error -R '^Memory\.'
 
 stage "the DLLs under Wine, 32-bit and 64-bit"
 # The 64-bit host holds its answers to those the 32-bit host writes, so the 32-bit one runs first.

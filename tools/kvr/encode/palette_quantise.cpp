@@ -7,6 +7,7 @@
 #include <string>
 
 #include "encode/colour_word.h"
+#include "encode/quantiser_memory.h"
 
 namespace encoder {
 
@@ -33,6 +34,7 @@ struct Run {
 };
 
 Status QuantiserFailure(const char* step, liq_error error) {
+  if (error == LIQ_OUT_OF_MEMORY) return Status::Fail("out of memory");
   return Status::Fail(std::string("the quantiser failed to ") + step + " (libimagequant error " +
                          std::to_string(static_cast<int>(error)) + ")");
 }
@@ -43,7 +45,7 @@ Status QuantiserFailure(const char* step, liq_error error) {
 // maps the pixels to them.
 Status Quantise(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
                 uint32_t maxColours, const std::vector<uint16_t>& fixed, Run* run) {
-  run->attr.reset(liq_attr_create());
+  run->attr.reset(liq_attr_create_with_allocator(QuantiserMalloc, QuantiserFree));
   if (!run->attr) return Status::Fail("out of memory");
   liq_error rc = liq_set_max_colors(run->attr.get(), static_cast<int>(maxColours));
   if (rc != LIQ_OK) return QuantiserFailure("take the number of colours", rc);
@@ -81,6 +83,8 @@ std::vector<uint16_t> PaletteWords(const liq_palette* palette) {
 Status QuantiseToWords(const RgbImage& image, uint32_t maxColours, bool dither,
                        std::vector<uint16_t>* palette, std::vector<uint8_t>* indexes) {
   const size_t pixels = size_t{image.width} * image.height;
+  const QuantiserReserve reserve(pixels);
+  if (!reserve.held()) return Status::Fail("out of memory");
   std::vector<uint8_t> rgba(4 * pixels);
   for (size_t k = 0; k < pixels; ++k) {
     rgba[4 * k] = image.rgb[3 * k];
