@@ -20,16 +20,28 @@ const MOST_NODES = 5000;
 // that kept every thumbnail it drew, or a figure for every entry, passes 1 GB on the way.
 const MOST_RENDERER_MB = 450;
 
-// The figures in view: [index, caption] of each, in the page's order, and whether all are drawn.
+// The figures in the page, and of those in view, in the page's order: [index, caption, the
+// index of the cell where the figure lies] of each, and whether all are drawn.
 function figuresInView(page) {
-  return page.$$eval('section.file .grid figure', (figures) => {
+  return page.$eval('section.file .grid', (grid) => {
+    const style = getComputedStyle(grid);
+    const size = (name) => parseFloat(style.getPropertyValue(name));
+    const across = size('--cell-width') + size('--column-gap');
+    const down = size('--cell-height') + size('--row-gap');
+    const columns = Math.floor((grid.clientWidth + size('--column-gap')) / across);
+    const origin = grid.getBoundingClientRect();
+    const figures = [...grid.querySelectorAll('figure')];
     const inView = figures.filter((figure) => {
       const box = figure.getBoundingClientRect();
       return box.bottom > 0 && box.top < innerHeight;
     });
     return {
       figures: figures.length,
-      shown: inView.map((figure) => [Number(figure.dataset.index), figure.querySelector('figcaption').textContent]),
+      shown: inView.map((figure) => {
+        const box = figure.getBoundingClientRect();
+        const cell = Math.round((box.top - origin.top) / down) * columns + Math.round((box.left - origin.left) / across);
+        return [Number(figure.dataset.index), figure.querySelector('figcaption').textContent, cell];
+      }),
       drawn: inView.every((figure) => figure.dataset.thumb === 'drawn'),
     };
   });
@@ -67,14 +79,6 @@ describe('a pack of 50,000 pictures', () => {
     const loaded = Date.now() - chosen;
     const loading = await takeFrames(page);
 
-    const grid = await page.$eval('section.file .grid', (node) => {
-      const style = getComputedStyle(node);
-      const size = (name) => parseFloat(style.getPropertyValue(name));
-      const columns = Math.floor((node.clientWidth + size('--column-gap')) / (size('--cell-width') + size('--column-gap')));
-      return { columns, pitch: size('--cell-height') + size('--row-gap'), height: node.getBoundingClientRect().height };
-    });
-    assert.equal(grid.height, Math.ceil(50000 / grid.columns) * grid.pitch - (grid.pitch - 128), 'the grid is as tall as all its rows');
-
     const checks = [];
     async function check(where) {
       const view = await figuresInView(page);
@@ -83,12 +87,24 @@ describe('a pack of 50,000 pictures', () => {
       assert.ok(view.figures <= MOST_FIGURES, `${where}: ${view.figures} figures in the page, want at most ${MOST_FIGURES}`);
       assert.ok(memory.nodes <= MOST_NODES, `${where}: ${memory.nodes} DOM nodes, want at most ${MOST_NODES}`);
       assert.ok(memory.renderers <= MOST_RENDERER_MB, `${where}: renderers use ${memory.renderers} MB, want at most ${MOST_RENDERER_MB}`);
-      // The figures in view are those of their places, in entry order.
-      assert.deepEqual(view.shown.map(([, caption]) => caption), view.shown.map(([index]) => entryName(index)));
+      // The figures in view show the entries of their cells, in entry order.
+      assert.deepEqual(view.shown.map(([, caption, cell]) => [caption, cell]), view.shown.map(([index]) => [entryName(index), index]));
       assert.deepEqual(view.shown.map(([index]) => index), [...view.shown.map(([index]) => index)].sort((a, b) => a - b));
       return view;
     }
     await check('loaded');
+    // The grid's box is as tall as the rows of all the entries, whichever figures it holds.
+    const grid = await page.$eval('section.file .grid', (node) => {
+      const style = getComputedStyle(node);
+      const size = (name) => parseFloat(style.getPropertyValue(name));
+      return {
+        columns: Math.floor((node.clientWidth + size('--column-gap')) / (size('--cell-width') + size('--column-gap'))),
+        cell: size('--cell-height'),
+        gap: size('--row-gap'),
+        height: node.getBoundingClientRect().height,
+      };
+    });
+    assert.equal(grid.height, Math.ceil(50000 / grid.columns) * (grid.cell + grid.gap) - grid.gap, 'the grid is as tall as all its rows');
 
     // A user's wheel: a few notches at a time, thumbnails arriving all the while.
     await page.mouse.move(640, 400);

@@ -98,9 +98,11 @@ const viewer = (() => {
     }
   }
 
+  // The whole page goes fullscreen, the viewer filling it: a dialog cannot be the fullscreen
+  // element itself.
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else dialog.requestFullscreen().catch(() => {});
+    else document.documentElement.requestFullscreen().catch(() => {});
   }
 
   const KEYS = {
@@ -145,7 +147,7 @@ const viewer = (() => {
     if (opener && opener.isConnected) opener.focus();
   });
   document.addEventListener('fullscreenchange', () => {
-    fullscreen.setAttribute('aria-pressed', String(document.fullscreenElement === dialog));
+    fullscreen.setAttribute('aria-pressed', String(document.fullscreenElement !== null));
   });
   previous.addEventListener('click', () => step(-1));
   next.addEventListener('click', () => step(1));
