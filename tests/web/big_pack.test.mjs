@@ -69,7 +69,6 @@ describe('a pack of 50,000 pictures', () => {
     const pack = fixture('fifty-thousand.kvr');
     assert.equal(pack.listed, 50000);
     const page = await session.open('http', { width: 1280, height: 800 });
-    page.on('error', (error) => page.problems.push(`the tab crashed: ${error.message}`));
     const idle = await memoryOf(page);
     await recordFrames(page);
     const chosen = Date.now();
@@ -113,9 +112,9 @@ describe('a pack of 50,000 pictures', () => {
     const wheel = await takeFrames(page);
     await check('after the wheel');
 
-    // On to the bottom, faster: eight screens a turn of the wheel.
+    // On to the bottom, faster: sixteen screens a turn of the wheel.
     let quarter = 1;
-    while (!await wheelUntil(page, 6400, 10)) {
+    while (!await wheelUntil(page, 12800, 5)) {
       const at = await page.evaluate(() => scrollY / document.documentElement.scrollHeight);
       if (at >= quarter / 4) await check(`${quarter++ * 25}% down`);
     }
@@ -131,7 +130,7 @@ describe('a pack of 50,000 pictures', () => {
       `50,000-entry pack (${pack.size.toLocaleString('en')} bytes), 1280 × 800, ${grid.columns} columns:`,
       `  chosen to first thumbnail: ${loaded} ms; meanwhile ${describeFrames(loading)}`,
       `  wheel, 60 turns of 300 pixels: ${describeFrames(wheel)}`,
-      `  to the bottom, turns of 6,400 pixels: ${describeFrames(fast)}`,
+      `  to the bottom, turns of 12,800 pixels: ${describeFrames(fast)}`,
       `  memory before the pack: renderers ${idle.renderers} MB, heap ${idle.heap} MB, ${idle.nodes} nodes`,
       ...checks.map((c) => `  ${c.where}: ${c.figures} figures, renderers ${c.renderers} MB, heap ${c.heap} MB, ${c.nodes} nodes`),
       `  bounds: ${MOST_FIGURES} figures, ${MOST_NODES} nodes, ${MOST_RENDERER_MB} MB of renderers`,

@@ -106,17 +106,17 @@ describe('the viewer', () => {
       assert.deepEqual([scale, shown], [fit, width * fit], `${name}: Fit`);
       await page.keyboard.press('Escape');
     }
-    // A 480 × 360 picture: twice its size fits the desktop's stage; a phone's takes a fraction.
-    const large = fixture('large.kvr');
-    await chooseFiles(page, [large.path]);
-    await viewerShows(page, 'large.kvr');
+    // A 370 × 120 picture: twice its size fits the desktop's stage; a phone's takes a fraction.
+    const wide = fixture('wide.kvr');
+    await chooseFiles(page, [wide.path]);
+    await viewerShows(page, 'wide.kvr');
     let fitted = await scales(page);
-    assert.deepEqual([fitted.fit, fitted.scale, fitted.width], [2, 2, 960]);
+    assert.deepEqual([fitted.fit, fitted.scale, fitted.width], [2, 2, 740]);
     await page.setViewport({ width: 360, height: 740 });
     await page.waitForFunction(() => Number(document.getElementById('viewer').dataset.scale) < 1);
     fitted = await scales(page);
     assert.ok(fitted.fit < 1 && fitted.scale === fitted.fit, `a fraction on a phone: ${fitted.scale}`);
-    assert.equal(fitted.width, Math.floor(480 * fitted.fit));
+    assert.equal(fitted.width, Math.floor(370 * fitted.fit));
     await page.setViewport({ width: 1280, height: 900 });
     await page.keyboard.press('Escape');
     await chooseFiles(page, [mixed.path]);

@@ -177,8 +177,8 @@ std::vector<Fixture> AllFixtures() {
   const fixtures::PackEntryAt seventh = truncated.images.at(6);
   truncated.bytes.resize(seventh.position + seventh.length / 2);
   files.push_back(truncated);
-  // A picture larger than a phone's stage and smaller than a desktop's.
-  files.emplace_back("large.kvr", fixtures::MakeImage(Variant::ShortPP, 480, 360, 11), Variant::ShortPP);
+  // A picture wider than a phone's stage, and less than half as wide as a desktop's.
+  files.emplace_back("wide.kvr", fixtures::MakeImage(Variant::ShortPP, 370, 120, 11), Variant::ShortPP);
   // A picture with 300 bytes after it that hold no picture; one whose file ends before its
   // pixels do (whose header says more than the file holds); and text.
   files.emplace_back("trailing.kvr", fixtures::MakeImage(Variant::ShortPP, 33, 20, 6), Variant::ShortPP,

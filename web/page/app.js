@@ -32,6 +32,7 @@
     }
     section.grid = new EntryGrid(section, (index) => viewer.open(section, index));
     section.node.append(section.grid.node);
+    section.grid.update();  // its first thumbnails asked for now, not a frame later
   }
 
   function closeSection(section) {
@@ -55,7 +56,6 @@
       await section.load();
       if (mine !== batch) return;  // newer files were chosen meanwhile
       showSection(section);
-      updateGridsSoon();
       if (!pictureOpened && section.inspected.kind === 'picture' && section.inspected.entries.length === 1) {
         pictureOpened = true;
         viewer.open(section, 0);

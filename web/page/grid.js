@@ -152,7 +152,7 @@ class EntryGrid {
     button.setAttribute('aria-label', `Open ${plainName(entry.name)}, ${entry.width} × ${entry.height}`);
     // A plain name is only new text in the same node: the cheapest change of a caption.
     const name = caption.firstChild;
-    if (name && !name.firstElementChild && plainName(entry.name) === entry.name) name.textContent = entry.name;
+    if (caption.childNodes.length === 1 && !name.firstElementChild && plainName(entry.name) === entry.name) name.textContent = entry.name;
     else caption.replaceChildren(nameNode(entry.name));
     // The canvas still holds the last thumbnail: hidden by the style sheet while waiting, and
     // changed only once, when the new one is drawn.
