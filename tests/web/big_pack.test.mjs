@@ -15,13 +15,15 @@ import { PageSession, chooseFiles, waitForSection } from './support/page_session
 // Figures in the page at most: the rows in a 800-pixel view and a row or two around it, of ten.
 const MOST_FIGURES = 200;
 const MOST_NODES = 5000;
-// Resident memory of the browser's renderer processes together, in MB. Measured on the
-// development machine: about 230 MB after the scroll (180 MB before the pack is chosen); a page
-// that kept every thumbnail it drew, or a figure for every entry, passes 1 GB on the way.
+// Memory of the browser's renderer processes together, in MB. Measured on the development
+// machine: 150-160 MB before the pack is chosen, 280 MB with it listed, at most 310 MB from there
+// to the bottom. A page with a figure for every entry used 620 MB once the pack was listed, and
+// more with every thumbnail it drew.
 const MOST_RENDERER_MB = 450;
 
-// The figures in the page, and of those in view, in the page's order: [index, caption, the
-// index of the cell where the figure lies] of each, and whether all are drawn.
+// The grid's columns, cell height, row gap and height; the figures in the page, and of those in
+// view, in the page's order: [index, caption, the index of the cell where the figure lies] of
+// each, and whether all are drawn.
 function figuresInView(page) {
   return page.$eval('section.file .grid', (grid) => {
     const style = getComputedStyle(grid);
@@ -36,6 +38,7 @@ function figuresInView(page) {
       return box.bottom > 0 && box.top < innerHeight;
     });
     return {
+      grid: { columns, cell: size('--cell-height'), gap: size('--row-gap'), height: origin.height },
       figures: figures.length,
       shown: inView.map((figure) => {
         const box = figure.getBoundingClientRect();
@@ -91,18 +94,8 @@ describe('a pack of 50,000 pictures', () => {
       assert.deepEqual(view.shown.map(([index]) => index), [...view.shown.map(([index]) => index)].sort((a, b) => a - b));
       return view;
     }
-    await check('loaded');
     // The grid's box is as tall as the rows of all the entries, whichever figures it holds.
-    const grid = await page.$eval('section.file .grid', (node) => {
-      const style = getComputedStyle(node);
-      const size = (name) => parseFloat(style.getPropertyValue(name));
-      return {
-        columns: Math.floor((node.clientWidth + size('--column-gap')) / (size('--cell-width') + size('--column-gap'))),
-        cell: size('--cell-height'),
-        gap: size('--row-gap'),
-        height: node.getBoundingClientRect().height,
-      };
-    });
+    const { grid } = await check('loaded');
     assert.equal(grid.height, Math.ceil(50000 / grid.columns) * (grid.cell + grid.gap) - grid.gap, 'the grid is as tall as all its rows');
 
     // A user's wheel: a few notches at a time, thumbnails arriving all the while.
