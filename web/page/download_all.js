@@ -21,6 +21,27 @@ class PackDownload {
 
   async run() {
     const { section } = this;
+    const cancelled = `Download all of ${plainName(section.file.name)} was cancelled: nothing was saved`;
+    try {
+      const packed = await this.pack();
+      if (!packed) {
+        this.tell(cancelled);
+        return;
+      }
+      saveBlob(packed.zip, `${stem(section.file.name)}.zip`);
+      const { length } = section.inspected.entries;
+      section.showMessage(packed.failed ? `${count(packed.failed)} of ${count(length)} pictures could not be decoded and were left out` : section.inspected.message);
+    } catch (error) {
+      // A pack closed while it was being packed answers no more requests.
+      this.tell(this.cancelled ? cancelled : `the ZIP could not be made: ${error.message}`);
+    } finally {
+      section.hideProgress();
+    }
+  }
+
+  // { zip: the ZIP as a Blob, failed: pictures left out }, or null once cancelled.
+  async pack() {
+    const { section } = this;
     const { entries } = section.inspected;
     const chunks = [];
     let zipError = null;
@@ -29,12 +50,13 @@ class PackDownload {
       else chunks.push(data);
     });
     let failed = 0;
+    let ended = false;
     try {
-      for (let at = 0; at < entries.length && !this.cancelled; at += PNG_BATCH) {
+      for (let at = 0; at < entries.length; at += PNG_BATCH) {
         section.showProgress(at, entries.length, 'Packing', () => this.cancel());
         const indices = Array.from({ length: Math.min(PNG_BATCH, entries.length - at) }, (_, k) => at + k);
         const files = await kvrEngine.request('pngs', { key: section.key, indices });
-        if (this.cancelled) break;
+        if (this.cancelled) return null;
         for (const { index, png } of files) {
           if (!png) {
             failed++;
@@ -46,22 +68,12 @@ class PackDownload {
         }
         if (zipError) throw zipError;
       }
-      if (this.cancelled) {
-        zip.terminate();
-        this.tell(`Download all of ${plainName(section.file.name)} was cancelled: nothing was saved`);
-        return;
-      }
       zip.end();
+      ended = true;
       if (zipError) throw zipError;
-      saveBlob(new Blob(chunks, { type: 'application/zip' }), `${stem(section.file.name)}.zip`);
-      section.showMessage(failed ? `${count(failed)} of ${count(entries.length)} pictures could not be decoded and were left out` : section.inspected.message);
-    } catch (error) {
-      zip.terminate();
-      // A pack closed while it was being packed answers no more requests.
-      if (this.cancelled) this.tell(`Download all of ${plainName(section.file.name)} was cancelled: nothing was saved`);
-      else this.tell(`the ZIP could not be made: ${error.message}`);
+      return { zip: new Blob(chunks, { type: 'application/zip' }), failed };
     } finally {
-      section.hideProgress();
+      if (!ended) zip.terminate();
     }
   }
 
