@@ -14,7 +14,7 @@ import { catchDownloads } from './support/downloads.mjs';
 import { expectedPixels, fixture, FIXTURES } from './support/fixtures.mjs';
 import { MODES, PageSession, chooseFiles, waitForSection } from './support/page_session.mjs';
 import { decodePng } from './support/png.mjs';
-import { canvasPixels, infoOf, sameIndexedPicture, thumbnailOf, viewerShows } from './support/views.mjs';
+import { canvasPixels, infoOf, opaqueBox, sameIndexedPicture, thumbnailOf, viewerShows } from './support/views.mjs';
 
 const ARTIFACTS = join(FIXTURES, '..');
 
@@ -61,6 +61,7 @@ for (const mode of MODES) {
         const have = await canvasPixels(page, `.grid figure:nth-child(${index + 1}) canvas`);
         const want = thumbnailOf(entry, expectedPixels(mixed, index));
         if (want) assert.ok(have.equals(want), `${entry.name} (${entry.width} × ${entry.height}): its thumbnail is not its pixels enlarged`);
+        else assert.deepEqual(opaqueBox(have), [0, 12, 96, 72], `${entry.name} (${entry.width} × ${entry.height}): scaled down into the box`);
       }
       const shot = decodePng(await page.screenshot({ type: 'png' }));
       mkdirSync(ARTIFACTS, { recursive: true });

@@ -42,6 +42,18 @@ export function infoOf(found, index) {
   };
 }
 
+// Where a thumbnail canvas is drawn on: [left, top, width, height] of its opaque pixels.
+export function opaqueBox(canvas) {
+  let left = THUMBNAIL_BOX, top = THUMBNAIL_BOX, right = 0, bottom = 0;
+  for (let y = 0; y < THUMBNAIL_BOX; y++) {
+    for (let x = 0; x < THUMBNAIL_BOX; x++) {
+      if (canvas[(y * THUMBNAIL_BOX + x) * 4 + 3] === 0) continue;
+      [left, top, right, bottom] = [Math.min(left, x), Math.min(top, y), Math.max(right, x + 1), Math.max(bottom, y + 1)];
+    }
+  }
+  return [left, top, right - left, bottom - top];
+}
+
 // The thumbnail canvas of a picture no larger than the box, as RGBA: the picture's pixels
 // enlarged by the largest whole factor that fits, in the middle, transparent around. Null for a
 // larger picture, which is scaled down.
