@@ -55,11 +55,12 @@ ensure_npm_packages() {
 }
 
 # The viewer page is built with emscripten, whose JavaScript optimiser needs Debian's acorn, and
-# assembled with Node; npm installs its packages. Debian's nodejs leaves npm to a package of its
-# own, other builds of nodejs bring it along: asked for only when there is no npm command.
+# assembled with Node, with esbuild to bundle its PNG encoder; npm installs its packages.
+# Debian's nodejs leaves npm to a package of its own, other builds of nodejs bring it along:
+# asked for only when there is no npm command.
 KVR_NPM_PACKAGE=()
 command -v npm >/dev/null 2>&1 || KVR_NPM_PACKAGE=(npm)
-KVR_WEB_BUILD_PACKAGES=(cmake make emscripten node-acorn nodejs "${KVR_NPM_PACKAGE[@]}")
+KVR_WEB_BUILD_PACKAGES=(cmake make emscripten node-acorn nodejs esbuild "${KVR_NPM_PACKAGE[@]}")
 
 # What building the deliverables needs.
 KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 "${KVR_WEB_BUILD_PACKAGES[@]}")
