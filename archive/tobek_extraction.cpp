@@ -9,9 +9,10 @@
 #include "block_read.h"
 #include "entry_name.h"
 #include "host_input.h"
-#include "kvr_header.h"
+#include "kvr_picture.h"
 #include "pack_scan.h"
 #include "platform.h"
+#include "result_codes.h"
 #include "tobek_exports.h"
 
 namespace {
@@ -60,24 +61,24 @@ bool EndsWithSeparator(const char* path, uint32_t length) {
 }
 
 // `folder`, a separator unless it already ends with one, and the ASCII `name`, into `path`, in
-// the folder's width. FileError when the joined path does not fit.
+// the folder's width. WriteFailed when the joined path does not fit.
 template <typename Char>
-int32_t JoinPath(const Char* folder, const char* name, Char (&path)[kMaxPathUnits]) {
+Reason JoinPath(const Char* folder, const char* name, Char (&path)[kMaxPathUnits]) {
   uint32_t length = 0;
   for (const Char* p = folder; *p != 0; ++p) {
-    if (length + 1 >= kMaxPathUnits) return FileError;
+    if (length + 1 >= kMaxPathUnits) return Reason::WriteFailed;
     path[length++] = *p;
   }
   if (length > 0 && !EndsWithSeparator(path, length)) {
-    if (length + 1 >= kMaxPathUnits) return FileError;
+    if (length + 1 >= kMaxPathUnits) return Reason::WriteFailed;
     path[length++] = static_cast<Char>(kPathSeparator);
   }
   for (const char* p = name; *p != '\0'; ++p) {
-    if (length + 1 >= kMaxPathUnits) return FileError;
+    if (length + 1 >= kMaxPathUnits) return Reason::WriteFailed;
     path[length++] = static_cast<Char>(*p);
   }
   path[length] = 0;
-  return Ok;
+  return Reason::Done;
 }
 
 // Room for a folder joined with an entry name, in either width.
@@ -87,7 +88,7 @@ struct JoinedPath {
   HostPath path;
 };
 
-int32_t JoinFolderPath(const HostPath& folder, const char* name, JoinedPath* joined) {
+Reason JoinFolderPath(const HostPath& folder, const char* name, JoinedPath* joined) {
   if (folder.wide != nullptr) {
     joined->path = WidePath(joined->wide);
     return JoinPath(folder.wide, name, joined->wide);
@@ -114,12 +115,12 @@ WalkStep FindEntryAt(void* context, const PackEntry& entry, uint32_t index) {
 }
 
 // The path of the entry at `position` inside `folder`, named as the listing of the whole file
-// (walked from offset 0) names it. FileError when no listed entry begins there.
-int32_t ListedPathInFolder(PlatformFile file, uint32_t fileSize, uint32_t position,
+// (walked from offset 0) names it. NoSuchEntry when no listed entry begins there.
+Reason ListedPathInFolder(PlatformFile file, uint32_t fileSize, uint32_t position,
                            const HostPath& folder, JoinedPath* path) {
   NameSearch search{position, false, 0};
   WalkFilePack(file, fileSize, 0, FindEntryAt, &search);
-  if (!search.found) return FileError;
+  if (!search.found) return Reason::NoSuchEntry;
   char name[kEntryNameCapacity];
   FormatEntryName(search.index, name);
   return JoinFolderPath(folder, name, path);
@@ -129,97 +130,97 @@ int32_t ListedPathInFolder(PlatformFile file, uint32_t fileSize, uint32_t positi
 // With `folder` (file output into an existing folder) the entry's path in it is found too,
 // while the pack file is still open. The file is closed on every path; on failure no block is
 // left either.
-int32_t ReadFileEntry(const HostPath& name, int32_t position, const HostPath* folder,
-                      JoinedPath* path, EntryBytes* entry) {
+Reason ReadFileEntry(const HostPath& name, int32_t position, const HostPath* folder,
+                     JoinedPath* path, EntryBytes* entry) {
   const PlatformFile file = PlatformOpenRead(name, false);
-  if (file == kInvalidFile) return FileError;
+  if (file == kInvalidFile) return Reason::ReadFailed;
   uint8_t header[kHeaderProbeBytes];
   uint32_t size = 0;
-  int32_t rc = ReadBlockAt(file, position, kHeaderProbeBytes, header, nullptr, &size);
-  if (rc != Ok) {
+  Reason why = ReadBlockAt(file, position, kHeaderProbeBytes, header, nullptr, &size);
+  if (why != Reason::Done) {
     PlatformClose(file);
-    return rc;
+    return why;
   }
   // The read succeeded, so `position` is not negative and 16 bytes follow it. The image must end
-  // within the file; a header that is not an image is a bad position, hence a file error.
+  // within the file.
   const uint32_t here = static_cast<uint32_t>(position);
   ImageHeaderInfo info;
   if (!RecognizeImageHeader(header, size - here, &info)) {
     PlatformClose(file);
-    return FileError;
+    return Reason::NotAPicture;
   }
   const HLOCAL block = PlatformLocalAlloc(info.totalLength);
   if (block == nullptr) {
     PlatformClose(file);
-    return OutOfMemory;
+    return Reason::NoMemory;
   }
   uint8_t* bytes = static_cast<uint8_t*>(PlatformLocalLock(block));
   if (bytes == nullptr) {
     PlatformLocalFree(block);
     PlatformClose(file);
-    return LockFailed;
+    return Reason::LockFailed;
   }
-  rc = ReadBlockAt(file, position, info.totalLength, bytes, nullptr, nullptr);
-  if (rc == Ok && folder != nullptr) rc = ListedPathInFolder(file, size, here, *folder, path);
+  why = ReadBlockAt(file, position, info.totalLength, bytes, nullptr, nullptr);
+  if (why == Reason::Done && folder != nullptr) why = ListedPathInFolder(file, size, here, *folder, path);
   PlatformClose(file);
-  if (rc != Ok) {
+  if (why != Reason::Done) {
     PlatformLocalUnlock(block);
     PlatformLocalFree(block);
-    return rc;
+    return why;
   }
   entry->bytes = bytes;
   entry->length = info.totalLength;
   entry->block = block;
-  return Ok;
+  return Reason::Done;
 }
 
 // Memory input: the entry is the image at the start of the host's block, read in place.
-int32_t FindMemoryEntry(const uint8_t* block, uint32_t length, EntryBytes* entry) {
-  if (length < kMinMemoryEntryBlock) return NoImage;
+Reason FindMemoryEntry(const uint8_t* block, uint32_t length, EntryBytes* entry) {
+  if (length < kMinMemoryEntryBlock) return Reason::TooShort;
   ImageHeaderInfo info;
-  if (!RecognizeImageHeader(block, length, &info)) return FileError;
+  if (!RecognizeImageHeader(block, length, &info)) return Reason::NotAPicture;
   entry->bytes = block;
   entry->length = info.totalLength;
-  return Ok;
+  return Reason::Done;
 }
 
 // Creates (or replaces) the file `path` and writes the entry with one write. A failed write
 // leaves the file with whatever reached it.
-int32_t WriteEntryFile(const HostPath& path, const EntryBytes& entry) {
+Reason WriteEntryFile(const HostPath& path, const EntryBytes& entry) {
   const PlatformFile file = PlatformCreateWrite(path);
-  if (file == kInvalidFile) return FileError;
+  if (file == kInvalidFile) return Reason::WriteFailed;
   uint32_t put = 0;
   const bool written = PlatformWrite(file, entry.bytes, entry.length, &put);
   PlatformClose(file);
-  return written && put == entry.length ? Ok : FileError;
+  return written && put == entry.length ? Reason::Done : Reason::WriteFailed;
 }
 
 // Memory output: the entry block, filled and unlocked, ready to hand over. In memory input the
 // bytes are copied into a new block first.
-int32_t MakeEntryBlock(const EntryBytes& entry, HLOCAL* block) {
+Reason MakeEntryBlock(const EntryBytes& entry, HLOCAL* block) {
   if (entry.block != nullptr) {
     PlatformLocalUnlock(entry.block);
     *block = entry.block;
-    return Ok;
+    return Reason::Done;
   }
   const HLOCAL copy = PlatformLocalAlloc(entry.length);
-  if (copy == nullptr) return OutOfMemory;
+  if (copy == nullptr) return Reason::NoMemory;
   void* bytes = PlatformLocalLock(copy);
   if (bytes == nullptr) {
     PlatformLocalFree(copy);
-    return LockFailed;
+    return Reason::LockFailed;
   }
   std::memcpy(bytes, entry.bytes, entry.length);
   PlatformLocalUnlock(copy);
   *block = copy;
-  return Ok;
+  return Reason::Done;
 }
 
 // GetFile in either width. `dest` is the host's HLOCAL variable for memory output; `destPath` the
 // same argument read as the path of the file or folder for file output.
-int32_t ExtractEntry(const HostInput& input, void* dest, const HostPath& destPath, uint32_t flag,
-                     ProgressCallback progress, LongPtr lData) {
-  if (progress != nullptr && progress(0, 1, lData) != 0) return Cancelled;
+Reason ExtractEntry(const HostInput& input, void* dest, const HostPath& destPath, uint32_t flag,
+                    ProgressCallback progress, LongPtr lData) {
+  if (progress != nullptr && progress(0, 1, lData) != 0) return Reason::Cancelled;
   const bool fileOutput = !IsMemoryOutput(flag);
 
   // Viewers pass the folder to extract into, where the entry appears under its listed name; a
@@ -228,40 +229,42 @@ int32_t ExtractEntry(const HostInput& input, void* dest, const HostPath& destPat
   HostPath outputPath = destPath;
   EntryBytes entry;
   if (input.memory) {
-    const int32_t rc = FindMemoryEntry(input.bytes, input.length, &entry);
-    if (rc != Ok) return rc;
+    const Reason why = FindMemoryEntry(input.bytes, input.length, &entry);
+    if (why != Reason::Done) return why;
     // A memory block has no listing to take a name from.
-    if (fileOutput && PlatformIsFolder(destPath)) return FileError;
+    if (fileOutput && PlatformIsFolder(destPath)) return Reason::NoSuchEntry;
   } else {
     const bool intoFolder = fileOutput && PlatformIsFolder(destPath);
-    const int32_t rc =
+    const Reason why =
         ReadFileEntry(input.path, input.offset, intoFolder ? &destPath : nullptr, &folderPath, &entry);
-    if (rc != Ok) return rc;
+    if (why != Reason::Done) return why;
     if (intoFolder) outputPath = folderPath.path;
   }
 
   if (fileOutput) {
-    const int32_t rc = WriteEntryFile(outputPath, entry);
+    const Reason why = WriteEntryFile(outputPath, entry);
     ReleaseEntry(entry);
-    if (rc != Ok) return rc;
+    if (why != Reason::Done) return why;
   } else {
     HLOCAL block = nullptr;
-    const int32_t rc = MakeEntryBlock(entry, &block);
-    if (rc != Ok) return rc;
+    const Reason why = MakeEntryBlock(entry, &block);
+    if (why != Reason::Done) return why;
     std::memcpy(dest, &block, sizeof block);  // the host's HLOCAL variable
   }
   if (progress != nullptr) progress(1, 1, lData);  // the entry is delivered; the answer is moot
-  return Ok;
+  return Reason::Done;
 }
+
+int32_t Answer(Reason why) { return ResultFor(Answering::TobekFile, why); }
 
 }  // namespace
 
 extern "C" int32_t PLUGIN_CALL GetFile(const char* src, LongPtr len, char* dest, uint32_t flag,
                                        ProgressCallback progress, LongPtr lData) {
-  return ExtractEntry(InputOf(src, len, flag), dest, NarrowPath(dest), flag, progress, lData);
+  return Answer(ExtractEntry(InputOf(src, len, flag), dest, NarrowPath(dest), flag, progress, lData));
 }
 
 extern "C" int32_t PLUGIN_CALL GetFileW(const WideChar* src, LongPtr len, WideChar* dest,
                                         uint32_t flag, ProgressCallback progress, LongPtr lData) {
-  return ExtractEntry(InputOf(src, len, flag), dest, WidePath(dest), flag, progress, lData);
+  return Answer(ExtractEntry(InputOf(src, len, flag), dest, WidePath(dest), flag, progress, lData));
 }

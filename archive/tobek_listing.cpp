@@ -4,9 +4,11 @@
 
 #include "block_read.h"
 #include "entry_name.h"
+#include "entry_record.h"
 #include "host_input.h"
 #include "pack_scan.h"
 #include "platform.h"
+#include "result_codes.h"
 #include "tobek_exports.h"
 
 namespace {
@@ -23,23 +25,23 @@ struct OpenedPack {
   uint32_t start = 0;
 };
 
-// Memory input shorter than `minBlock` gives NoImage; a file that cannot be opened or sized gives
-// FileError. On Ok a file is open until CloseOpenedPack.
-int32_t OpenPack(const HostInput& input, uint32_t minBlock, OpenedPack* pack) {
+// Memory input shorter than `minBlock` is TooShort; a file that cannot be opened or sized gives
+// ReadFailed. On Done a file is open until CloseOpenedPack.
+Reason OpenPack(const HostInput& input, uint32_t minBlock, OpenedPack* pack) {
   if (input.memory) {
-    if (input.length < minBlock) return NoImage;
+    if (input.length < minBlock) return Reason::TooShort;
     pack->memory = input.bytes;
     pack->total = input.length;
-    return Ok;
+    return Reason::Done;
   }
-  const int32_t rc = OpenPackFile(input.path, &pack->file, &pack->total);
-  if (rc != Ok) return rc;
+  const Reason why = OpenPackFile(input.path, &pack->file, &pack->total);
+  if (why != Reason::Done) return why;
   // A negative offset is one of 2^31 or more: beyond any file we can walk.
   pack->start = static_cast<uint32_t>(input.offset);
-  return Ok;
+  return Reason::Done;
 }
 
-int32_t Walk(const OpenedPack& pack, PackAction action, void* context) {
+Reason Walk(const OpenedPack& pack, PackAction action, void* context) {
   if (pack.memory != nullptr) {
     return WalkPack(MemoryPackInput(pack.memory, pack.total), 0, action, context);
   }
@@ -130,76 +132,78 @@ WalkStep MatchEntry(void* context, const PackEntry& entry, uint32_t index) {
 
 // GetArchiveInfo in either width: `Record` is the record the export hands out.
 template <typename Record>
-int32_t ListArchive(const HostInput& input, HLOCAL* outList) {
+Reason ListArchive(const HostInput& input, HLOCAL* outList) {
   *outList = nullptr;
   OpenedPack pack;
-  int32_t rc = OpenPack(input, kListingMinBlock, &pack);
-  if (rc != Ok) return rc;
+  const Reason opened = OpenPack(input, kListingMinBlock, &pack);
+  if (opened != Reason::Done) return opened;
   // One byte to begin with: the zero that ends an empty list.
   const HLOCAL block = PlatformLocalAlloc(1);
   if (block == nullptr) {
     CloseOpenedPack(pack);
-    return OutOfMemory;
+    return Reason::NoMemory;
   }
   Listing listing{sizeof(Record), block, 0, 0, false};
-  rc = Walk(pack, AppendRecord<Record>, &listing);
+  const Reason walked = Walk(pack, AppendRecord<Record>, &listing);
   CloseOpenedPack(pack);
   // The host receives a block of exactly the records and the byte that ends the list.
-  if (rc == Ok && !listing.failed && listing.written != 0 && listing.written != listing.capacity &&
-      !ResizeList(listing, listing.written)) {
+  if (walked == Reason::Done && !listing.failed && listing.written != 0 &&
+      listing.written != listing.capacity && !ResizeList(listing, listing.written)) {
     listing.failed = true;
   }
   // A listing cut short by a failure would show the host a pack with entries missing: nothing is
   // listed then, whatever ended the walk.
-  if (rc != Ok || listing.failed || listing.written == 0) {
+  if (walked != Reason::Done || listing.failed || listing.written == 0) {
     PlatformLocalFree(listing.block);
-    return NoImage;
+    return Reason::NothingListed;
   }
   *outList = listing.block;
-  return Ok;
+  return Reason::Done;
 }
 
 // GetFileInfo in either width: the entry name and the record are the export's own.
 template <typename Char, typename Record>
-int32_t QueryEntry(const HostInput& input, const Char* entryName, uint32_t flag, Record* entryInfo) {
+Reason QueryEntry(const HostInput& input, const Char* entryName, uint32_t flag, Record* entryInfo) {
   // The host's record reads as "no entry" on every result but 0.
   std::memset(entryInfo, 0, sizeof *entryInfo);
   EntryQuery<Record> query;
   query.found = false;
-  int32_t rc = ParseEntryName(entryName, (flag & IgnoreCaseBit) != 0, &query.wanted);
-  if (rc != Ok) return rc;
+  Reason why = ParseEntryName(entryName, (flag & IgnoreCaseBit) != 0, &query.wanted);
+  if (why != Reason::Done) return why;
   OpenedPack pack;
-  rc = OpenPack(input, kEntryInfoMinBlock, &pack);
-  if (rc != Ok) return rc;
-  rc = Walk(pack, MatchEntry<Record>, &query);
+  why = OpenPack(input, kEntryInfoMinBlock, &pack);
+  if (why != Reason::Done) return why;
+  why = Walk(pack, MatchEntry<Record>, &query);
   CloseOpenedPack(pack);
   if (query.found) {
     std::memcpy(entryInfo, &query.record, sizeof query.record);
-    return Ok;
+    return Reason::Done;
   }
-  return rc != Ok ? rc : NoImage;
+  return why != Reason::Done ? why : Reason::NoSuchEntry;
 }
+
+int32_t Answer(Reason why) { return ResultFor(Answering::TobekListing, why); }
 
 }  // namespace
 
 extern "C" {
 
 int32_t PLUGIN_CALL GetArchiveInfo(const char* buf, LongPtr len, uint32_t flag, HLOCAL* outList) {
-  return ListArchive<fileInfo>(InputOf(buf, len, flag), outList);
+  return Answer(ListArchive<fileInfo>(InputOf(buf, len, flag), outList));
 }
 
 int32_t PLUGIN_CALL GetArchiveInfoW(const WideChar* buf, LongPtr len, uint32_t flag, HLOCAL* outList) {
-  return ListArchive<fileInfoW>(InputOf(buf, len, flag), outList);
+  return Answer(ListArchive<fileInfoW>(InputOf(buf, len, flag), outList));
 }
 
 int32_t PLUGIN_CALL GetFileInfo(const char* buf, LongPtr len, const char* entryName, uint32_t flag,
                                 fileInfo* entryInfo) {
-  return QueryEntry(InputOf(buf, len, flag), entryName, flag, entryInfo);
+  return Answer(QueryEntry(InputOf(buf, len, flag), entryName, flag, entryInfo));
 }
 
 int32_t PLUGIN_CALL GetFileInfoW(const WideChar* buf, LongPtr len, const WideChar* entryName,
                                  uint32_t flag, fileInfoW* entryInfo) {
-  return QueryEntry(InputOf(buf, len, flag), entryName, flag, entryInfo);
+  return Answer(QueryEntry(InputOf(buf, len, flag), entryName, flag, entryInfo));
 }
 
 }  // extern "C"

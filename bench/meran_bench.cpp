@@ -17,7 +17,7 @@
 #include "kvr_fixtures.h"
 #include "meran_exports.h"
 #include "picture_decode.h"
-#include "platform_portable.h"
+#include "platform_testing.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ void BM_GetPicture(benchmark::State& state, fixtures::Variant variant) {
       break;
     }
     benchmark::DoNotOptimize(bits);
-    PlatformHostFree(info);
-    PlatformHostFree(bits);
+    HostBlockFree(info);
+    HostBlockFree(bits);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * OutputBytes(depth)));
   state.counters["baseline_id"] = depth;

@@ -18,7 +18,7 @@
 
 #include "bench_ratio.h"
 #include "kvr_fixtures.h"
-#include "platform_portable.h"
+#include "platform_testing.h"
 #include "tobek_exports.h"
 
 namespace {
@@ -72,9 +72,9 @@ uint32_t ReadsOfOneListing(const PackFile& pack, bool* ok) {
     PortableResetCalls();
     HLOCAL list = nullptr;
     *ok = GetArchiveInfo(pack.path.c_str(), 0, 0, &list) == Ok &&
-          PlatformHostSize(list) == pack.entries * sizeof(fileInfo) + 1;
+          HostBlockSize(list) == pack.entries * sizeof(fileInfo) + 1;
     for (uint32_t i = 0; i < PortableCallCount(); ++i) reads += PortableCallOp(i) == PlatformOp::Read;
-    if (list != nullptr) PlatformHostFree(list);
+    if (list != nullptr) HostBlockFree(list);
   });
   counter.join();
   return reads;
@@ -98,7 +98,7 @@ void BM_GetArchiveInfo(benchmark::State& state, const PackFile* pack) {
       break;
     }
     benchmark::DoNotOptimize(list);
-    PlatformHostFree(list);
+    HostBlockFree(list);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * pack->entries);
   state.counters["entries"] = pack->entries;
@@ -126,12 +126,12 @@ void BM_GetFileToMemoryVsPlainRead(benchmark::State& state) {
     HLOCAL block = nullptr;
     const int32_t rc = GetFile(path.c_str(), position, reinterpret_cast<char*>(&block), 0x0100, nullptr, 0);
     const auto t1 = Clock::now();
-    if (rc != Ok || PlatformHostSize(block) != length) {
+    if (rc != Ok || HostBlockSize(block) != length) {
       state.SkipWithError("GetFile failed");
       break;
     }
     benchmark::DoNotOptimize(block);
-    PlatformHostFree(block);
+    HostBlockFree(block);
 
     const auto t2 = Clock::now();
     const int fd = open(path.c_str(), O_RDONLY);
@@ -193,12 +193,12 @@ void BM_ListTinyEntries(benchmark::State& state, const TinyPack* pack, bool from
   const uint32_t flag = fromFile ? 0 : 1;
   for (auto _ : state) {
     HLOCAL list = nullptr;
-    if (GetArchiveInfo(buf, len, flag, &list) != Ok || PlatformHostSize(list) != pack->entries * sizeof(fileInfo) + 1) {
+    if (GetArchiveInfo(buf, len, flag, &list) != Ok || HostBlockSize(list) != pack->entries * sizeof(fileInfo) + 1) {
       state.SkipWithError("the listing failed");
       break;
     }
     benchmark::DoNotOptimize(list);
-    PlatformHostFree(list);
+    HostBlockFree(list);
   }
   state.counters["per_entry"] =
       benchmark::Counter(pack->entries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

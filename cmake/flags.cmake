@@ -31,53 +31,60 @@ else()
   endif()
 endif()
 
-# Puts a deliverable into dist/ when asked to; the 64-bit Windows plug-ins go to dist/x64/ beside
-# the 32-bit ones. Otherwise the native deliverables meet in the build tree's bin/, since the kvr
-# tool loads the shared libraries from its own folder.
+# A deliverable: `cmake --install` puts it into the install prefix (dist/), the 64-bit Windows
+# plug-ins into x64/ beside the 32-bit ones. In a native build tree the deliverables meet in its
+# bin/, since the kvr tool loads the shared libraries from its own folder.
 function(kvr_deliver target)
-  if(KVR_DIST)
-    set(folder "${KVR_DIST_DIR}")
-    if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
-      set(folder "${KVR_DIST_DIR}/x64")
+  if(WIN32)
+    set(folder .)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(folder x64)
     endif()
-    set_target_properties(${target} PROPERTIES
-      RUNTIME_OUTPUT_DIRECTORY "${folder}"
-      LIBRARY_OUTPUT_DIRECTORY "${folder}"
-      ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
-  elseif(NOT WIN32)
+    install(FILES $<TARGET_FILE:${target}> DESTINATION ${folder})
+  else()
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin"
       LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+    install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE DESTINATION .)
   endif()
 endfunction()
 
-# Has the link of a DLL write its map, which names the object and function of every piece of
-# code in the stripped DLL, for scripts/check_dll_code.sh. The map of <path> (relative to the
-# source tree, dist/MERAN.SPI say) is build/link-maps/<path>.map, so that a DLL's map is that of
-# its latest link, whichever build tree made it.
+# Has the link of a DLL write its map beside it (<DLL>.map), which names the object and function
+# of every piece of code in the stripped DLL, for scripts/check_dll_code.sh.
 function(kvr_link_map target)
-  get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
-  if(NOT folder)
-    set(folder ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_options(${target} PRIVATE -Wl,-Map=$<TARGET_FILE:${target}>.map)
+endfunction()
+
+# A library of the logic (the format, each plug-in's logic): <name>_objects, its objects, whose
+# sources see no platform, I/O or allocation header (cmake/hermetic shadows them with ones that
+# stop the build) and in the DLL builds take the DLLs' code generation rules; and <name>, the
+# static library of those objects. libkvr.a takes the objects themselves.
+#   kvr_logic_library(<name> INCLUDE <folder> [DEPENDS <library>...] SOURCES <file>...)
+function(kvr_logic_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "INCLUDE" "DEPENDS;SOURCES")
+  add_library(${name}_objects OBJECT ${arg_SOURCES})
+  target_include_directories(${name}_objects PUBLIC ${arg_INCLUDE})
+  target_include_directories(${name}_objects SYSTEM BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/cmake/hermetic)
+  if(WIN32)
+    target_compile_options(${name}_objects PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
   endif()
-  get_target_property(base ${target} OUTPUT_NAME)
-  get_target_property(suffix ${target} SUFFIX)
-  file(RELATIVE_PATH dll ${CMAKE_SOURCE_DIR} ${folder}/${base}${suffix})
-  set(map ${CMAKE_SOURCE_DIR}/build/link-maps/${dll}.map)
-  get_filename_component(mapFolder ${map} DIRECTORY)
-  file(MAKE_DIRECTORY ${mapFolder})
-  target_link_options(${target} PRIVATE -Wl,-Map=${map})
+  add_library(${name} STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name} PUBLIC ${arg_INCLUDE})
+  foreach(library ${arg_DEPENDS})
+    target_link_libraries(${name}_objects PUBLIC ${library})
+    target_link_libraries(${name} PUBLIC ${library})
+  endforeach()
 endfunction()
 
 # The targets of one plug-in, from its pure logic library `logic` and the sources of its exports:
 #   Windows: <name>_dll, the DLL <MODULE>.SPI (32-bit) or <MODULE>.SPH (64-bit), with the export
 #   definition made from the template `def`;
-#   natively: <name>_exports, a static library the tests link whole, and <name>_so, the shared
-#   library lib<name>.so a dlopen host loads, with the host's block operations.
+#   natively: <name>_exports, the exports' objects, which tests link with the test-only platform
+#   layer, and <name>_so, the shared library lib<name>.so a dlopen host loads, with the shipped
+#   platform layer and the host's block operations.
 function(kvr_plugin name module logic def)
   set(sources ${ARGN})
   if(WIN32)
-    target_compile_options(${logic} PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
       set(suffix ".SPH")
     else()
@@ -87,22 +94,23 @@ function(kvr_plugin name module logic def)
     set(KVR_MODULE_FILE "${module}${suffix}")
     set(def_file "${CMAKE_CURRENT_BINARY_DIR}/${module}.def")
     configure_file(${def} ${def_file} @ONLY)
-    add_library(${name}_dll SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/dll_main_win32.cpp ${def_file})
+    add_library(${name}_dll SHARED ${sources} ${CMAKE_SOURCE_DIR}/platform/dll_main_win32.cpp ${def_file})
     target_compile_options(${name}_dll PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
     target_link_options(${name}_dll PRIVATE ${KVR_DLL_LINK_OPTIONS})
-    target_link_libraries(${name}_dll PRIVATE ${logic} kvr_platform)
+    target_link_libraries(${name}_dll PRIVATE ${logic} kvr_exports_common kvr_platform)
     set_target_properties(${name}_dll PROPERTIES PREFIX "" OUTPUT_NAME "${module}" SUFFIX "${suffix}")
     kvr_deliver(${name}_dll)
     kvr_link_map(${name}_dll)
   else()
-    add_library(${name}_exports STATIC ${sources})
-    target_link_libraries(${name}_exports PUBLIC ${logic} kvr_platform)
+    add_library(${name}_exports OBJECT ${sources})
+    target_include_directories(${name}_exports PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name}_exports PUBLIC ${logic} kvr_exports_common kvr_platform_api)
     # A browser has no shared libraries: web/ links <name>_exports into a WebAssembly module.
     if(EMSCRIPTEN)
       return()
     endif()
-    add_library(${name}_so SHARED ${sources} ${CMAKE_SOURCE_DIR}/common/platform_portable.cpp)
-    target_link_libraries(${name}_so PRIVATE ${logic} kvr_common Threads::Threads)
+    add_library(${name}_so SHARED)
+    target_link_libraries(${name}_so PRIVATE ${name}_exports kvr_platform)
     target_link_options(${name}_so PRIVATE -Wl,--no-undefined
                         -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/native_exports.map)
     set_target_properties(${name}_so PROPERTIES OUTPUT_NAME "${name}")

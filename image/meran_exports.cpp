@@ -1,11 +1,13 @@
 #include "meran_exports.h"
 
+#include "bitmap_info.h"
 #include "host_input.h"
-#include "kvr_header.h"
+#include "kvr_picture.h"
 #include "picture_decode.h"
 #include "picture_source.h"
 #include "platform.h"
 #include "plugin_info.h"
+#include "result_codes.h"
 
 namespace {
 
@@ -28,57 +30,57 @@ int32_t IsSupportedHandle(PlatformFile file) {
 }
 
 // The data after the header, read from a file left positioned after the header bytes.
-// On 0 `*data` is a fixed block of PictureDataLength(info) bytes that the caller frees.
-int32_t ReadFilePictureData(PlatformFile file, int32_t offset, const ImageHeaderInfo& info,
-                            uint8_t** data) {
+// On Done `*data` is a fixed block of PictureDataLength(info) bytes that the caller frees.
+Reason ReadFilePictureData(PlatformFile file, int32_t offset, const ImageHeaderInfo& info,
+                           uint8_t** data) {
   // Seek offsets are signed 32-bit: a data offset past that is as unreachable as a failed seek.
   const int64_t dataOffset = static_cast<int64_t>(offset) + info.headerLength;
   if (dataOffset > INT32_MAX || !PlatformSeek(file, static_cast<int32_t>(dataOffset))) {
-    return FileError;
+    return Reason::ReadFailed;
   }
   const uint32_t length = PictureDataLength(info);
   uint8_t* block = static_cast<uint8_t*>(PlatformFixedAlloc(length));
-  if (block == nullptr) return OutOfMemory;
+  if (block == nullptr) return Reason::NoMemory;
   uint32_t got = 0;
   if (!PlatformRead(file, block, length, &got) || got != length) {
     PlatformFixedFree(block);
-    return FileError;
+    return Reason::ReadFailed;
   }
   *data = block;
-  return Ok;
+  return Reason::Done;
 }
 
 // Allocates and locks an output block. On failure nothing is left allocated.
-int32_t AllocateLocked(uint32_t size, HLOCAL* block, uint8_t** bytes) {
+Reason AllocateLocked(uint32_t size, HLOCAL* block, uint8_t** bytes) {
   HLOCAL handle = PlatformLocalAlloc(size);
-  if (handle == nullptr) return OutOfMemory;
+  if (handle == nullptr) return Reason::NoMemory;
   void* address = PlatformLocalLock(handle);
   if (address == nullptr) {
     PlatformLocalFree(handle);
-    return OutOfMemory;  // a failed lock of an output block is reported as out of memory
+    return Reason::LockFailed;
   }
   *block = handle;
   *bytes = static_cast<uint8_t*>(address);
-  return Ok;
+  return Reason::Done;
 }
 
 // Builds both output blocks from the picture data and hands them over. On failure nothing is
 // left allocated and the host's variables are untouched.
-int32_t DeliverBitmap(const ImageHeaderInfo& info, const uint8_t* data, HLOCAL* outInfo,
-                      HLOCAL* outBits) {
+Reason DeliverBitmap(const ImageHeaderInfo& info, const uint8_t* data, HLOCAL* outInfo,
+                     HLOCAL* outBits) {
   HLOCAL infoBlock = nullptr;
   uint8_t* infoBytes = nullptr;
-  int32_t rc = AllocateLocked(kInfoBlockLength, &infoBlock, &infoBytes);
-  if (rc != Ok) return rc;
+  Reason why = AllocateLocked(kInfoBlockLength, &infoBlock, &infoBytes);
+  if (why != Reason::Done) return why;
   const uint32_t pixelLength =
       BitmapStride(info.bitDepth, info.width) * static_cast<uint32_t>(info.height);
   HLOCAL pixelBlock = nullptr;
   uint8_t* pixelBytes = nullptr;
-  rc = AllocateLocked(pixelLength, &pixelBlock, &pixelBytes);
-  if (rc != Ok) {
+  why = AllocateLocked(pixelLength, &pixelBlock, &pixelBytes);
+  if (why != Reason::Done) {
     PlatformLocalUnlock(infoBlock);
     PlatformLocalFree(infoBlock);
-    return rc;
+    return why;
   }
   WriteBitmapInfo(info, data, infoBytes);
   ConvertRows(info, data, pixelBytes);
@@ -86,7 +88,7 @@ int32_t DeliverBitmap(const ImageHeaderInfo& info, const uint8_t* data, HLOCAL* 
   PlatformLocalUnlock(pixelBlock);
   *outInfo = infoBlock;
   *outBits = pixelBlock;
-  return Ok;
+  return Reason::Done;
 }
 
 int32_t IsPicture(uintptr_t dw) {
@@ -96,15 +98,15 @@ int32_t IsPicture(uintptr_t dw) {
 }
 
 // GetPictureInfo in either width.
-int32_t DescribePicture(const HostInput& input, PictureInfo* info) {
+Reason DescribePicture(const HostInput& input, PictureInfo* info) {
   ImageHeaderInfo header;
   if (input.memory) {
-    const int32_t rc = RecognizeMemoryPicture(input.bytes, input.length, &header);
-    if (rc != Ok) return rc;
+    const Reason why = RecognizeMemoryPicture(input.bytes, input.length, &header);
+    if (why != Reason::Done) return why;
   } else {
     PlatformFile file = kInvalidFile;
-    const int32_t rc = OpenFilePicture(input.path, input.offset, &file, &header);
-    if (rc != Ok) return rc;
+    const Reason why = OpenFilePicture(input.path, input.offset, &file, &header);
+    if (why != Reason::Done) return why;
     PlatformClose(file);
   }
   PictureInfo result = {};  // the padding of the 64-bit record included
@@ -112,35 +114,38 @@ int32_t DescribePicture(const HostInput& input, PictureInfo* info) {
   result.height = header.height;
   result.colorDepth = header.bitDepth;
   *info = result;
-  return Ok;
+  return Reason::Done;
 }
 
 // GetPicture in either width.
-int32_t DecodePicture(const HostInput& input, HLOCAL* outInfo, HLOCAL* outBits,
-                      ProgressCallback progress, LongPtr lData) {
-  if (Report(progress, 0, lData)) return Cancelled;
+Reason DecodePicture(const HostInput& input, HLOCAL* outInfo, HLOCAL* outBits,
+                     ProgressCallback progress, LongPtr lData) {
+  if (Report(progress, 0, lData)) return Reason::Cancelled;
   ImageHeaderInfo header;
   const uint8_t* data = nullptr;
   uint8_t* readBlock = nullptr;  // file input only
   if (input.memory) {
-    const int32_t rc = RecognizeMemoryPicture(input.bytes, input.length, &header);
-    if (rc != Ok) return rc;
+    const Reason why = RecognizeMemoryPicture(input.bytes, input.length, &header);
+    if (why != Reason::Done) return why;
     data = input.bytes + header.headerLength;
   } else {
     PlatformFile file = kInvalidFile;
-    int32_t rc = OpenFilePicture(input.path, input.offset, &file, &header);
-    if (rc != Ok) return rc;
-    rc = ReadFilePictureData(file, input.offset, header, &readBlock);
+    Reason why = OpenFilePicture(input.path, input.offset, &file, &header);
+    if (why != Reason::Done) return why;
+    why = ReadFilePictureData(file, input.offset, header, &readBlock);
     PlatformClose(file);
-    if (rc != Ok) return rc;
+    if (why != Reason::Done) return why;
     data = readBlock;
   }
-  int32_t rc = Report(progress, 1, lData) ? Cancelled : DeliverBitmap(header, data, outInfo, outBits);
+  const Reason why =
+      Report(progress, 1, lData) ? Reason::Cancelled : DeliverBitmap(header, data, outInfo, outBits);
   if (readBlock != nullptr) PlatformFixedFree(readBlock);
-  if (rc != Ok) return rc;
+  if (why != Reason::Done) return why;
   Report(progress, 2, lData);  // the answer cannot undo a hand-over
-  return Ok;
+  return Reason::Done;
 }
+
+int32_t Answer(Reason why) { return ResultFor(Answering::MeranPicture, why); }
 
 }  // namespace
 
@@ -160,22 +165,22 @@ int32_t PLUGIN_CALL IsSupported(const char* /*name*/, uintptr_t dw) { return IsP
 int32_t PLUGIN_CALL IsSupportedW(const WideChar* /*name*/, uintptr_t dw) { return IsPicture(dw); }
 
 int32_t PLUGIN_CALL GetPictureInfo(const char* buf, LongPtr len, uint32_t flag, PictureInfo* info) {
-  return DescribePicture(InputOf(buf, len, flag), info);
+  return Answer(DescribePicture(InputOf(buf, len, flag), info));
 }
 
 int32_t PLUGIN_CALL GetPictureInfoW(const WideChar* buf, LongPtr len, uint32_t flag,
                                     PictureInfo* info) {
-  return DescribePicture(InputOf(buf, len, flag), info);
+  return Answer(DescribePicture(InputOf(buf, len, flag), info));
 }
 
 int32_t PLUGIN_CALL GetPicture(const char* buf, LongPtr len, uint32_t flag, HLOCAL* outInfo,
                                HLOCAL* outBits, ProgressCallback progress, LongPtr lData) {
-  return DecodePicture(InputOf(buf, len, flag), outInfo, outBits, progress, lData);
+  return Answer(DecodePicture(InputOf(buf, len, flag), outInfo, outBits, progress, lData));
 }
 
 int32_t PLUGIN_CALL GetPictureW(const WideChar* buf, LongPtr len, uint32_t flag, HLOCAL* outInfo,
                                 HLOCAL* outBits, ProgressCallback progress, LongPtr lData) {
-  return DecodePicture(InputOf(buf, len, flag), outInfo, outBits, progress, lData);
+  return Answer(DecodePicture(InputOf(buf, len, flag), outInfo, outBits, progress, lData));
 }
 
 int32_t PLUGIN_CALL GetPreview(const char*, LongPtr, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback,

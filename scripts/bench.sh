@@ -5,22 +5,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/build_trees.sh
 ensure_packages "${KVR_TEST_PACKAGES[@]}"
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON -DKVR_TESTS=OFF
-cmake --build build/bench -j "$jobs"
+build_tree bench
 for program in build/bench/bench/*_bench; do
   echo "== $program"
   "$program" --benchmark_color=false "$@"
 done
 
 [ "${KVR_BENCH_WINE:-1}" = 0 ] && exit 0
-cmake -S . -B build/bench-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-      -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=ON -DKVR_BENCH=ON
-cmake --build build/bench-win32 -j "$jobs"
-scratch=build/bench-win32/bench-scratch
+install_tree win32
+scratch=build/win32/bench-scratch
 mkdir -p "$scratch"
-echo "== build/bench-win32/bench/wine/tobek_wine_bench.exe under Wine"
-WINEPREFIX="$PWD/build/bench-win32/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
+echo "== build/win32/bench/wine/tobek_wine_bench.exe under Wine"
+WINEPREFIX="$PWD/build/win32/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= \
   KVR_SCRATCH="Z:$(cd "$scratch" && pwd -P | tr / '\\')" \
-  wine build/bench-win32/bench/wine/tobek_wine_bench.exe "$(pwd -P)/dist/TOBEK.SPI"
+  wine build/win32/bench/wine/tobek_wine_bench.exe "$(pwd -P)/dist/TOBEK.SPI"

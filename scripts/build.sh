@@ -1,23 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything into dist/: the two 32-bit Windows plug-ins (TOBEK.SPI, MERAN.SPI), the two
 # 64-bit ones (x64/TOBEK.SPH, x64/MERAN.SPH), the native shared libraries (libtobek.so,
-# libmeran.so), the kvr tool and the viewer page (web/); then runs the demonstration: a pack
-# written by our own code (dist/demo/demo-pack.kvr), shown, converted to PNG files and drawn as
-# a contact sheet by dist/kvr.
+# libmeran.so), libkvr (libkvr.so.1, libkvr.a, kvr.h, kvr.pc), the kvr tool and the viewer page
+# (web/), each from its own build tree (scripts/build_trees.sh); then runs the demonstration: a
+# pack written by our own code (dist/demo/demo-pack.kvr), shown, converted to PNG files and
+# drawn as a contact sheet by dist/kvr.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/build_trees.sh
 ensure_packages "${KVR_BUILD_PACKAGES[@]}"
 
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=OFF
-cmake --build build/native -j "$jobs"
-cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-      -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=OFF
-cmake --build build/win32 -j "$jobs"
-cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-      -DCMAKE_BUILD_TYPE=Release -DKVR_DIST=ON -DKVR_TESTS=OFF
-cmake --build build/win64 -j "$jobs"
+install_tree native
+install_tree win32
+install_tree win64
 scripts/build_web.sh
 
 echo

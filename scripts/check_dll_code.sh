@@ -6,14 +6,15 @@
 #     where the processor and the system have AVX2;
 #   - in a 32-bit DLL, every function of ours that keeps a vector register on the stack aligns its
 #     frame in its prologue (the caller guarantees 4 bytes only).
-# The DLLs are stripped, so each one's link map (the link of dist/<path> writes it to
-# build/link-maps/dist/<path>.map) tells which object and function every address belongs to. A
-# map is taken only if it names the DLL as its output and puts every export where the DLL has it.
+# The DLLs are stripped, so each one's link map (written beside the DLL in its build tree, which
+# `cmake --install` copies into dist/) tells which object and function every address belongs to.
+# A map is taken only if the DLL it names as its output is byte for byte the one in dist/, and
+# it puts every export where the DLL has it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
 
-# The functions that may hold VEX code: the AVX2 row functions of image/direct_colour.cpp, the
+# The functions that may hold VEX code: the AVX2 row functions of image/logic/direct_colour.cpp, the
 # ordinary one and the streaming loop (in an anonymous namespace).
 vex_functions="ExpandDirectRowWide StreamWideLines"
 
@@ -55,17 +56,23 @@ map_exports() {
     $1 ~ /^0x[0-9a-f]+$/ && NF == 2 && ($2 in want) { printf "%.0f %s\n", hex($1), $2 }' <(echo "$2") "$1" | sort -u
 }
 
-# The map of the latest link of `dll` (see kvr_link_map in cmake/flags.cmake), or nothing when
-# there is none or it does not describe this DLL: it names another output, or puts an export
-# elsewhere.
+# The map of the link that made `dll` (see kvr_link_map in cmake/flags.cmake), or nothing when
+# no build tree holds one: a map whose output is not this very DLL, or that puts an export
+# elsewhere, describes another link.
 find_map() {
-  local dll=$1 objdump=$2 map=build/link-maps/$1.map exports format
-  [ -f "$map" ] || return 0
+  local dll=$1 objdump=$2 map output exports format
   exports=$(dll_exports "$objdump" "$dll")
   format=$("$objdump" -f "$dll" | grep -o 'pei-[a-z0-9-]*' | head -1)
-  grep -qxF "OUTPUT($root/$dll $format)" "$map" || return 0
-  [ "$(map_exports "$map" "$exports")" = "$exports" ] || return 0
-  echo "$map"
+  while read -r map; do
+    output=$(sed -n "s|^OUTPUT(\(.*\) $format)\$|\1|p" "$map" | head -1)
+    [ -n "$output" ] || continue
+    # The link names its output as it was given, relative to the folder it ran in: the map's.
+    case $output in /*) ;; *) output=$(dirname "$map")/$output ;; esac
+    cmp -s "$output" "$dll" || continue
+    [ "$(map_exports "$map" "$exports")" = "$exports" ] || continue
+    echo "$map"
+    return 0
+  done < <(find build -name "$(basename "$dll").map" 2>/dev/null | sort)
 }
 
 # Reads the map (first file), then the disassembly, and prints one line per finding:
@@ -160,7 +167,7 @@ check() {
   command -v "$objdump" >/dev/null || { echo "$dll: $objdump is not installed"; status=1; return; }
   map=$(find_map "$dll" "$objdump")
   if [ -z "$map" ]; then
-    echo "$dll: build/link-maps/$dll.map is missing or describes another link; rebuild the DLL"
+    echo "$dll: no build tree holds the link map of this DLL; rebuild and install it"
     status=1
     return
   fi

@@ -5,14 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/build_trees.sh
 ensure_packages "${KVR_TEST_PACKAGES[@]}"
 seconds=${1:-20}
 shift || true
-jobs=$(nproc 2>/dev/null || echo 2)
 
-CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_FUZZ=ON -DKVR_TESTS=OFF \
-  -DCMAKE_CXX_COMPILER=clang++
-cmake --build build/fuzz -j "$jobs" --target fuzz_all
+build_tree fuzz fuzz_all
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

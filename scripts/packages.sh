@@ -68,7 +68,8 @@ KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 "${KV
 KVR_BUILD_PACKAGES+=(libpng-dev libimagequant-dev)
 # What the tests need on top: unit tests, benchmarks, fuzzing, Wine (its 32-bit and 64-bit
 # loaders) to run the real DLLs, the locales' sources (a Japanese locale is generated for a run
-# of the DLLs under code page 932), Chromium for the viewer page, and a JSON parser to read back
-# what kvr prints.
+# of the DLLs under code page 932), Chromium for the viewer page, a JSON parser to read back what
+# kvr prints, and pkg-config to build libkvr's example against the installed library.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-                   clang libclang-rt-14-dev wine wine32:i386 wine64 locales chromium nlohmann-json3-dev)
+                   clang libclang-rt-14-dev wine wine32:i386 wine64 locales chromium nlohmann-json3-dev
+                   pkgconf)

@@ -29,7 +29,7 @@ TEST(ParseEntryName, AcceptsTheListedFormAndReadsTheIndexLikeACInteger) {
     const char* why;
     const char* name;
     bool ignoreCase;
-    int64_t want;  // the index, or -1000 for BadArgument, or -2000 for any index beyond 32 bits
+    int64_t want;  // the index, or -1000 for BadName, or -2000 for any index beyond 32 bits
   };
   constexpr int64_t kRefused = -1000;
   constexpr int64_t kBeyondEveryIndex = -2000;
@@ -71,12 +71,12 @@ TEST(ParseEntryName, AcceptsTheListedFormAndReadsTheIndexLikeACInteger) {
     // Each name on the heap at its exact length: a read past its terminator is caught.
     const tobek_test::ExactString name(c.name);
     int64_t index = 0x5A5A5A5A;
-    const int32_t rc = ParseEntryName(name.c_str(), c.ignoreCase, &index);
+    const Reason why = ParseEntryName(name.c_str(), c.ignoreCase, &index);
     if (c.want == kRefused) {
-      EXPECT_EQ(rc, BadArgument) << c.why;
+      EXPECT_EQ(why, Reason::BadName) << c.why;
       EXPECT_EQ(index, 0x5A5A5A5A) << c.why << ": index written on refusal";
     } else {
-      EXPECT_EQ(rc, Ok) << c.why;
+      EXPECT_EQ(why, Reason::Done) << c.why;
       if (c.want == kBeyondEveryIndex) {
         EXPECT_GT(index, int64_t{UINT32_MAX}) << c.why;
       } else {

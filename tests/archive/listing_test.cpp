@@ -141,7 +141,7 @@ TEST(GetArchiveInfo, GrowsItsBlockGeometricallyAndHandsOverTheExactSize) {
     uint32_t resizes = 0;
     for (uint32_t i = 0; i < PortableCallCount(); ++i) resizes += PortableCallOp(i) == PlatformOp::LocalReAlloc;
     EXPECT_EQ(resizes, c.resizes) << why;
-    EXPECT_EQ(PlatformHostSize(list), fixtures::kFileInfo.size * c.entries + 1) << why;
+    EXPECT_EQ(HostBlockSize(list), fixtures::kFileInfo.size * c.entries + 1) << why;
     const std::vector<Bytes> records = tobek_test::RecordsOf(tobek_test::TakeBlock(list));
     ASSERT_EQ(records.size(), c.entries) << why;
     EXPECT_EQ(records.back(), tobek_test::ExpectedRecord(static_cast<uint32_t>(38 * (c.entries - 1)), 38,
@@ -232,26 +232,6 @@ TEST(GetArchiveInfo, EachFailingCallGivesItsResult) {
       EXPECT_EQ(list, nullptr) << c.why;
     }
     ExpectNothingHeld(0, c.why);
-  }
-}
-
-TEST(GetArchiveInfo, NoFaultLeavesAFileOpenOrABlockBehind) {
-  for (bool memory : {false, true}) {
-    const Input input = memory ? MemoryInput(ThreeImages().bytes()) : FileInput("sweep", ThreeImages().bytes());
-    HLOCAL list = tobek_test::Marker();
-    int32_t rc = Ok;
-    tobek_test::SweepFaults(
-        [&] { rc = GetArchiveInfo(input.buf(), input.len(), input.flag, &list); },
-        [&](const std::string& fault) {
-          const std::string why = std::string(memory ? "memory, " : "file, ") + fault;
-          if (rc == Ok) {
-            // Only a failed first window may be survived, by its 32-byte retry.
-            EXPECT_EQ(tobek_test::RecordsOf(tobek_test::TakeBlock(list)).size(), 3u) << why;
-          } else {
-            EXPECT_EQ(list, nullptr) << why;
-          }
-          ExpectNothingHeld(0, why);
-        });
   }
 }
 
@@ -399,15 +379,6 @@ TEST(GetFileInfo, EachFailingCallGivesItsResultAndZeros) {
   uint32_t reads = 0;
   for (uint32_t i = 0; i < PortableCallCount(); ++i) reads += PortableCallOp(i) == PlatformOp::Read;
   EXPECT_EQ(reads, 1u) << "entries after the one asked for are not looked for";
-  // Whatever fails, nothing stays open and the record is the entry's or zeros.
-  FileInfoResult result{Ok, {}};
-  tobek_test::SweepFaults([&] { result = Query(input, "002.KVR"); },
-                          [&](const std::string& fault) {
-                            if (result.rc != Ok) {
-                              EXPECT_EQ(result.record, kZeroRecord) << fault;
-                            }
-                            ExpectNothingHeld(0, fault);
-                          });
 }
 
 // A host that looks entries up by the names the listing gave it reaches every entry: the

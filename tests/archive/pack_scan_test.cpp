@@ -2,13 +2,14 @@
 // the block reader, and on a scripted window reader that shows which windows the walk asks for.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "block_read.h"
 #include "kvr_fixtures.h"
-#include "kvr_header.h"
+#include "kvr_picture.h"
 #include "pack_scan.h"
-#include "plugin_abi.h"
+#include "reason_print.h"
 #include "tobek_test_support.h"
 
 using fixtures::Bytes;
@@ -56,10 +57,11 @@ TEST(ScanForImage, TestsEveryFourthOffsetBelowWindowMinus16) {
   for (const Case& c : cases) {
     // The window lives on the heap with its exact size: a read past it is caught.
     const ExactBlock window(WindowWithHeaderAt(c.window, c.headerAt));
-    uint32_t length = 0xA5A5A5A5u;
-    const int32_t have = ScanForImage(window.data(), c.available, &length, c.window);
+    ImageHeaderInfo header;
+    std::memset(&header, 0xA5, sizeof header);
+    const int32_t have = ScanForImage(window.data(), c.available, &header, c.window);
     EXPECT_EQ(have, c.want) << c.why;
-    EXPECT_EQ(length, have >= 0 ? 38u : 0xA5A5A5A5u) << c.why << ": length written only when found";
+    EXPECT_EQ(header.totalLength, have >= 0 ? 38u : 0xA5A5A5A5u) << c.why << ": header written only when found";
   }
 }
 
@@ -85,10 +87,16 @@ std::string Describe(const std::vector<PackEntry>& entries) {
   return out.str();
 }
 
+// Where an entry lies: what a layout wants of the walk.
+struct At {
+  uint32_t position;
+  uint32_t length;
+};
+
 struct Layout {
   const char* why;
   Bytes pack;
-  std::vector<PackEntry> want;  // positions from the pack's start
+  std::vector<At> want;         // positions from the pack's start
   bool fileOnly = false;        // the layout needs a particular place in a file
   Bytes prefix = {};            // file-only: the bytes before the pack
 };
@@ -171,18 +179,28 @@ std::vector<Layout> Layouts() {
   return rows;
 }
 
-std::vector<PackEntry> Shifted(const std::vector<PackEntry>& entries, uint32_t by) {
-  std::vector<PackEntry> out;
-  for (const PackEntry& e : entries) out.push_back({e.position + by, e.length});
+std::vector<At> Shifted(const std::vector<At>& entries, uint32_t by) {
+  std::vector<At> out;
+  for (const At& e : entries) out.push_back({e.position + by, e.length});
   return out;
 }
 
-bool Same(const std::vector<PackEntry>& a, const std::vector<PackEntry>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].position != b[i].position || a[i].length != b[i].length) return false;
+// The walk's entries are where `want` says, and each carries its own header's description.
+bool Same(const std::vector<PackEntry>& have, const std::vector<At>& want) {
+  if (have.size() != want.size()) return false;
+  for (size_t i = 0; i < have.size(); ++i) {
+    if (have[i].position != want[i].position || have[i].length != want[i].length) return false;
+    if (have[i].header.totalLength != have[i].length) return false;
   }
   return true;
+}
+
+std::string Describe(const std::vector<At>& entries) {
+  std::ostringstream out;
+  out << "[";
+  for (const At& e : entries) out << " " << e.position << ":" << e.length;
+  out << " ]";
+  return out.str();
 }
 
 TEST(WalkPack, FindsTheImagesOfEveryLayoutInMemory) {
@@ -190,8 +208,8 @@ TEST(WalkPack, FindsTheImagesOfEveryLayoutInMemory) {
     if (row.fileOnly) continue;
     const ExactBlock block(row.pack);
     Found found;
-    const int32_t rc = WalkPack(MemoryPackInput(block.data(), block.size()), 0, Collect, &found);
-    EXPECT_EQ(rc, Ok) << row.why;
+    const Reason why = WalkPack(MemoryPackInput(block.data(), block.size()), 0, Collect, &found);
+    EXPECT_EQ(why, Reason::Done) << row.why;
     EXPECT_TRUE(Same(found.entries, row.want))
         << row.why << ": have " << Describe(found.entries) << ", want " << Describe(row.want);
   }
@@ -216,11 +234,11 @@ TEST(WalkPack, FindsTheImagesOfEveryLayoutInAFileAtAbsolutePositions) {
       ASSERT_NE(file, kInvalidFile);
       const uint32_t start = static_cast<uint32_t>(prefix.size());
       Found found;
-      const int32_t rc =
+      const Reason why =
           WalkFilePack(file, static_cast<uint32_t>(content.size()), start, Collect, &found);
       PlatformClose(file);
-      const std::vector<PackEntry> want = Shifted(row.want, start);
-      EXPECT_EQ(rc, Ok) << row.why << " (start " << start << ")";
+      const std::vector<At> want = Shifted(row.want, start);
+      EXPECT_EQ(why, Reason::Done) << row.why << " (start " << start << ")";
       EXPECT_TRUE(Same(found.entries, want)) << row.why << " (start " << start << "): have "
                                              << Describe(found.entries) << ", want " << Describe(want);
     }
@@ -231,7 +249,7 @@ TEST(WalkPack, StopsWhenTheActionSaysSo) {
   const ExactBlock block(tobek_test::BackToBack(Variant::ShortDC, 4, 4, 5).bytes());
   Found found;
   found.stopAfter = 1;
-  EXPECT_EQ(WalkPack(MemoryPackInput(block.data(), block.size()), 0, Collect, &found), Ok);
+  EXPECT_EQ(WalkPack(MemoryPackInput(block.data(), block.size()), 0, Collect, &found), Reason::Done);
   EXPECT_EQ(found.entries.size(), 2u);
 }
 
@@ -244,17 +262,17 @@ struct ScriptedReader {
   std::vector<std::pair<uint32_t, uint32_t>> asked;  // position, count
 };
 
-int32_t ReadScripted(void* context, uint32_t position, uint32_t count, uint8_t* buffer) {
+Reason ReadScripted(void* context, uint32_t position, uint32_t count, uint8_t* buffer) {
   ScriptedReader& reader = *static_cast<ScriptedReader*>(context);
   reader.asked.emplace_back(position, count);
   const int number = static_cast<int>(reader.asked.size()) - 1;
   for (int failing : reader.failing) {
-    if (failing == number) return FileError;
+    if (failing == number) return Reason::ReadFailed;
   }
   EXPECT_LE(uint64_t{position} + count, reader.pack.size()) << "a window past the end was asked for";
-  if (uint64_t{position} + count > reader.pack.size()) return FileError;
+  if (uint64_t{position} + count > reader.pack.size()) return Reason::ReadFailed;
   std::memcpy(buffer, reader.pack.data() + position, count);
-  return Ok;
+  return Reason::Done;
 }
 
 std::string Describe(const std::vector<std::pair<uint32_t, uint32_t>>& asked) {
@@ -270,33 +288,33 @@ TEST(WalkPack, AsksForOneWindowPerImageAndNeverForPixels) {
     const char* why;
     size_t tail;
     std::vector<int> failing;
-    int32_t wantRc;
+    Reason want;
     size_t wantEntries;
     std::vector<std::pair<uint32_t, uint32_t>> wantAsked;
   };
   // Three 774-byte PP 16x16 images at 0, 774 and 1548, then `tail` filler bytes.
   const Case cases[] = {
-      {"pack ends with its last image", 0, {}, Ok, 3, {{0, 256}, {774, 32}, {1548, 32}}},
-      {"a 40-byte tail costs one more window", 40, {}, Ok, 3,
+      {"pack ends with its last image", 0, {}, Reason::Done, 3, {{0, 256}, {774, 32}, {1548, 32}}},
+      {"a 40-byte tail costs one more window", 40, {}, Reason::Done, 3,
        {{0, 256}, {774, 32}, {1548, 32}, {2322, 32}}},
-      {"a 16- to 31-byte tail is not read: it cannot hold a window", 31, {}, Ok, 3,
+      {"a 16- to 31-byte tail is not read: it cannot hold a window", 31, {}, Reason::Done, 3,
        {{0, 256}, {774, 32}, {1548, 32}}},
-      {"a failed first window is asked again with 32 bytes", 0, {0}, Ok, 3,
+      {"a failed first window is asked again with 32 bytes", 0, {0}, Reason::Done, 3,
        {{0, 256}, {0, 32}, {774, 32}, {1548, 32}}},
-      {"both first windows fail", 0, {0, 1}, FileError, 0, {{0, 256}, {0, 32}}},
-      {"the window after entry 0 fails; entry 0 stays handed over", 0, {1}, FileError, 1,
+      {"both first windows fail", 0, {0, 1}, Reason::ReadFailed, 0, {{0, 256}, {0, 32}}},
+      {"the window after entry 0 fails; entry 0 stays handed over", 0, {1}, Reason::ReadFailed, 1,
        {{0, 256}, {774, 32}}},
-      {"the window after entry 1 fails", 40, {2}, FileError, 2, {{0, 256}, {774, 32}, {1548, 32}}},
+      {"the window after entry 1 fails", 40, {2}, Reason::ReadFailed, 2, {{0, 256}, {774, 32}, {1548, 32}}},
   };
   for (const Case& c : cases) {
     ScriptedReader reader;
     reader.pack = tobek_test::BackToBack(Variant::ShortPP, 16, 16, 3).Gap(c.tail).bytes();
     reader.failing = c.failing;
     Found found;
-    const int32_t rc = WalkPack(
+    const Reason why = WalkPack(
         ReaderPackInput(static_cast<uint32_t>(reader.pack.size()), ReadScripted, &reader), 0,
         Collect, &found);
-    EXPECT_EQ(rc, c.wantRc) << c.why;
+    EXPECT_EQ(why, c.want) << c.why;
     EXPECT_EQ(found.entries.size(), c.wantEntries) << c.why;
     EXPECT_EQ(reader.asked, c.wantAsked)
         << c.why << ": have " << Describe(reader.asked) << ", want " << Describe(c.wantAsked);

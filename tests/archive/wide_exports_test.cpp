@@ -127,7 +127,7 @@ TEST(WideExports, AnswerOneEntryByTheSameNamesAsTheAnsiForm) {
     const Bytes wideBytes(reinterpret_cast<const uint8_t*>(&wide), reinterpret_cast<const uint8_t*>(&wide + 1));
     if (ansiRc == Ok) {
       int64_t index = 0;
-      ASSERT_EQ(ParseEntryName(c.name, (c.flag & 0x80) != 0, &index), Ok);
+      ASSERT_EQ(ParseEntryName(c.name, (c.flag & 0x80) != 0, &index), Reason::Done);
       EXPECT_EQ(wideBytes, WideOf(ansiBytes, static_cast<uint32_t>(index))) << why;
     } else {
       EXPECT_EQ(wideBytes, Bytes(sizeof wide, 0)) << why << ": the wide record holds zeros";

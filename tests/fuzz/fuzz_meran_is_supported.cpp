@@ -1,7 +1,7 @@
 // Meran's IsSupported with a head buffer of exactly 16 bytes and with a handle on a file that
 // holds the same bytes: the buffer answers on the header alone, the handle also on the length.
 #include "fuzz_support.h"
-#include "kvr_header.h"
+#include "kvr_picture.h"
 #include "meran_exports.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // RecognizeImageHeader on exactly 16 bytes with a fuzzed `available`: whatever it accepts must
 // be self-consistent, and it must read nothing past the 16th byte.
 #include "fuzz_support.h"
-#include "kvr_header.h"
+#include "kvr_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 + 16) return 0;

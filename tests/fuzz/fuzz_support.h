@@ -11,7 +11,7 @@
 
 #include "host_blocks.h"
 #include "kvr_fixtures.h"
-#include "platform_portable.h"
+#include "platform_testing.h"
 
 namespace fuzz {
 
@@ -56,10 +56,10 @@ inline void CheckNothingHeld(int handed) {
 inline std::string TakeBlock(HLOCAL block) {
   FUZZ_CHECK(block != nullptr);
   FUZZ_CHECK(PortableLockCount(block) == 0);
-  const char* bytes = static_cast<const char*>(PlatformHostLock(block));
-  std::string copy(bytes, PlatformHostSize(block));
-  PlatformHostUnlock(block);
-  PlatformHostFree(block);
+  const char* bytes = static_cast<const char*>(HostBlockLock(block));
+  std::string copy(bytes, HostBlockSize(block));
+  HostBlockUnlock(block);
+  HostBlockFree(block);
   return copy;
 }
 

@@ -7,7 +7,7 @@
 // The head buffer is a heap block of exactly 1822 bytes, so a read past it is caught; the host's
 // handle must still be open after the call, and nothing else may be.
 #include "fuzz_support.h"
-#include "kvr_header.h"
+#include "kvr_picture.h"
 #include "tobek_exports.h"
 
 namespace {

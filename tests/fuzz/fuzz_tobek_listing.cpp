@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "kvr_header.h"
+#include "kvr_picture.h"
 #include "record_layout.h"
 #include "tobek_exports.h"
 

@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "host_blocks.h"
+#include "host_checks.h"
 #include "kvr_fixtures.h"
 #include "load.h"
 #include "meran_exports.h"
-#include "platform_portable.h"
+#include "platform_testing.h"
 
 using fixtures::Bytes;
 
 namespace {
 
-std::string TakeBlock(HLOCAL block) { return host_blocks::TakeHandedBlock(block).text(); }
+std::string TakeBlock(HLOCAL block) { return host_checks::Text(host_checks::TakeBlock(block)); }
 
 // One call and everything it hands back, as a string to compare.
 typedef std::function<std::string()> Call;
@@ -94,8 +95,8 @@ TEST(MeranLoad, TenThousandDecodesLeaveNothingBehind) {
       ++failures;
       continue;
     }
-    PlatformHostFree(info);
-    PlatformHostFree(bits);
+    HostBlockFree(info);
+    HostBlockFree(bits);
     PortableResetCalls();  // the per-thread call record would otherwise grow for the whole soak
   }
   EXPECT_EQ(failures, 0);
@@ -116,8 +117,8 @@ TEST(Soak, AThreadThatNeverAsksRecordsNoCalls) {
                      &bits, nullptr, 0) != 0) {
         return;
       }
-      PlatformHostFree(info);
-      PlatformHostFree(bits);
+      HostBlockFree(info);
+      HostBlockFree(bits);
     }
     recorded = PortableCallCount();
   });

@@ -14,10 +14,10 @@ typedef int32_t(PLUGIN_CALL* GetPictureFn)(const char*, LongPtr, uint32_t, HLOCA
 struct Meran {
   void* library = dlopen(KVR_MERAN_SO, RTLD_NOW | RTLD_LOCAL);
   GetPictureFn getPicture = reinterpret_cast<GetPictureFn>(dlsym(library, "GetPicture"));
-  void* (*lock)(HLOCAL) = reinterpret_cast<void* (*)(HLOCAL)>(dlsym(library, "PlatformHostLock"));
-  void (*unlock)(HLOCAL) = reinterpret_cast<void (*)(HLOCAL)>(dlsym(library, "PlatformHostUnlock"));
-  uint32_t (*size)(HLOCAL) = reinterpret_cast<uint32_t (*)(HLOCAL)>(dlsym(library, "PlatformHostSize"));
-  void (*free)(HLOCAL) = reinterpret_cast<void (*)(HLOCAL)>(dlsym(library, "PlatformHostFree"));
+  void* (*lock)(HLOCAL) = reinterpret_cast<void* (*)(HLOCAL)>(dlsym(library, "HostBlockLock"));
+  void (*unlock)(HLOCAL) = reinterpret_cast<void (*)(HLOCAL)>(dlsym(library, "HostBlockUnlock"));
+  uint32_t (*size)(HLOCAL) = reinterpret_cast<uint32_t (*)(HLOCAL)>(dlsym(library, "HostBlockSize"));
+  void (*free)(HLOCAL) = reinterpret_cast<void (*)(HLOCAL)>(dlsym(library, "HostBlockFree"));
 
   fixtures::Bytes Take(HLOCAL block) const {
     const uint8_t* bytes = static_cast<const uint8_t*>(lock(block));

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kvr_fixtures.h"
-#include "platform_portable.h"
+#include "platform_testing.h"
 
 namespace host_blocks {
 
@@ -48,10 +48,10 @@ struct HandedBlock {
 inline HandedBlock TakeHandedBlock(HLOCAL block) {
   HandedBlock handed;
   handed.locks = PortableLockCount(block);
-  const uint8_t* bytes = static_cast<const uint8_t*>(PlatformHostLock(block));
-  handed.bytes.assign(bytes, bytes + PlatformHostSize(block));
-  PlatformHostUnlock(block);
-  PlatformHostFree(block);
+  const uint8_t* bytes = static_cast<const uint8_t*>(HostBlockLock(block));
+  handed.bytes.assign(bytes, bytes + HostBlockSize(block));
+  HostBlockUnlock(block);
+  HostBlockFree(block);
   return handed;
 }
 

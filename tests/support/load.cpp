@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform_portable.h"
+#include "platform_testing.h"
 
 namespace load {
 

@@ -90,10 +90,10 @@ void* LoadedLibrary::Symbol(const char* name) const {
 }
 
 Bytes LoadedLibrary::Take(HLOCAL block) const {
-  const uint8_t* bytes = static_cast<const uint8_t*>(Find<void* (*)(HLOCAL)>("PlatformHostLock")(block));
-  Bytes copy(bytes, bytes + Find<uint32_t (*)(HLOCAL)>("PlatformHostSize")(block));
-  Find<void (*)(HLOCAL)>("PlatformHostUnlock")(block);
-  Find<void (*)(HLOCAL)>("PlatformHostFree")(block);
+  const uint8_t* bytes = static_cast<const uint8_t*>(Find<void* (*)(HLOCAL)>("HostBlockLock")(block));
+  Bytes copy(bytes, bytes + Find<uint32_t (*)(HLOCAL)>("HostBlockSize")(block));
+  Find<void (*)(HLOCAL)>("HostBlockUnlock")(block);
+  Find<void (*)(HLOCAL)>("HostBlockFree")(block);
   return copy;
 }
 

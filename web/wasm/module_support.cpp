@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform_portable.h"
+#include "platform_testing.h"
 #include "plugin_abi.h"
 
 namespace {
@@ -45,3 +45,14 @@ extern "C" int32_t KvrRecordLayout(const char* name) {
   return -1;
 }
 
+
+// The names the page's worker calls the block operations by, and the counts it reads. The
+// modules link the test-only build of the portable layer for those counts.
+extern "C" {
+void* PlatformHostLock(HLOCAL block) { return HostBlockLock(block); }
+void PlatformHostUnlock(HLOCAL block) { HostBlockUnlock(block); }
+uint32_t PlatformHostSize(HLOCAL block) { return HostBlockSize(block); }
+void PlatformHostFree(HLOCAL block) { HostBlockFree(block); }
+int PlatformHostLiveBlocks() { return PortableLiveLocalBlocks() + PortableLiveFixedBlocks(); }
+int PlatformHostOpenFiles() { return PortableOpenFiles(); }
+}

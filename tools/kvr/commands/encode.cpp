@@ -14,7 +14,7 @@
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/standard_output.h"
-#include "encode/palette_quantise.h"
+#include "encode/encoder.h"
 
 namespace kvr {
 

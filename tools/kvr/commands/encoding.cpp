@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "core/jobs.h"
-#include "encode/palette_quantise.h"
+#include "encode/encoder.h"
 #include "encode/png_input.h"
 
 namespace kvr {

@@ -11,8 +11,7 @@
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/standard_output.h"
-#include "encode/pack_write.h"
-#include "encode/palette_quantise.h"
+#include "encode/encoder.h"
 #include "encode/png_input.h"
 
 namespace kvr {

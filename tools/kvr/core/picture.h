@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/plugin_abi.h"
+#include "plugin_abi.h"
 #include "core/kvr_format.h"
 #include "core/plugins.h"
 #include "core/status.h"

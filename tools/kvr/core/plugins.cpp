@@ -75,10 +75,10 @@ bool Open(const std::string& folder, const char* file, const char* code, PluginL
   }
   Find(library->handle, "GetPluginInfo", &library->getPluginInfo, missing);
   Find(library->handle, "IsSupported", &library->isSupported, missing);
-  Find(library->handle, "PlatformHostLock", &library->blocks.lock, missing);
-  Find(library->handle, "PlatformHostUnlock", &library->blocks.unlock, missing);
-  Find(library->handle, "PlatformHostSize", &library->blocks.size, missing);
-  Find(library->handle, "PlatformHostFree", &library->blocks.free, missing);
+  Find(library->handle, "HostBlockLock", &library->blocks.lock, missing);
+  Find(library->handle, "HostBlockUnlock", &library->blocks.unlock, missing);
+  Find(library->handle, "HostBlockSize", &library->blocks.size, missing);
+  Find(library->handle, "HostBlockFree", &library->blocks.free, missing);
   if (library->getPluginInfo != nullptr && library->Info(0) != code) {
     *error = library->path + " is not a plug-in of kind " + code;
     return false;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/plugin_abi.h"
+#include "plugin_abi.h"
 
 namespace kvr {
 

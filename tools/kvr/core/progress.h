@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "common/plugin_abi.h"
+#include "plugin_abi.h"
 
 namespace kvr {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/plugin_abi.h"
+#include "plugin_abi.h"
 #include "core/progress.h"
 #include "core/standard_output.h"
 

@@ -58,22 +58,19 @@ size_t QuantiserReserve::ReserveFor(size_t pixels) {
   return reserve < kLargestReserve ? reserve : kLargestReserve;
 }
 
-QuantiserReserve::QuantiserReserve(size_t pixels) : size_(ReserveFor(pixels)) {
+QuantiserReserve::QuantiserReserve(size_t pixels, unsigned threads) : size_(ReserveFor(pixels)) {
   block_ = MapUntouched(size_);
   if (block_ == nullptr) return;
   held_ = true;
-  threadsBefore_ = omp_get_max_threads();
-  if (threadsBefore_ > 1) {
-    if (ThreadsAvailable(threadsBefore_ - 1)) {
-      // libgomp starts a thread team's threads at its first parallel region and keeps them for
-      // the later ones of this thread: started here, right after their room was seen to be there,
-      // they are not started later, when the quantiser's memory may have taken it.
-#pragma omp parallel num_threads(threadsBefore_)
-      {
-      }
-    } else {
-      omp_set_num_threads(1);
+  threads_ = threads <= 1 ? threads : 1;
+  if (threads > 1 && ThreadsAvailable(static_cast<int>(threads) - 1)) {
+    // libgomp starts a thread team's threads at its first parallel region and keeps them for
+    // the later ones of this thread: started here, right after their room was seen to be there,
+    // they are not started later, when the quantiser's memory may have taken it.
+#pragma omp parallel num_threads(static_cast<int>(threads))
+    {
     }
+    threads_ = threads;
   }
   std::lock_guard<std::mutex> lock(gMutex);
   next_ = gHeld;
@@ -83,7 +80,6 @@ QuantiserReserve::QuantiserReserve(size_t pixels) : size_(ReserveFor(pixels)) {
 
 QuantiserReserve::~QuantiserReserve() {
   if (!held_) return;
-  omp_set_num_threads(threadsBefore_);
   std::lock_guard<std::mutex> lock(gMutex);
   if (block_ != nullptr) munmap(block_, size_);
   if (previous_ != nullptr) previous_->next_ = next_;

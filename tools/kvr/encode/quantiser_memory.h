@@ -22,15 +22,18 @@ void QuantiserFree(void* block);
 class QuantiserReserve {
  public:
   // Reserves what a quantisation of `pixels` pixels takes at most, and holds it until the
-  // reserve goes or an allocation needs it. Quantisations the calling thread starts meanwhile
-  // take one thread when the stacks of more cannot be had.
-  explicit QuantiserReserve(size_t pixels);
+  // reserve goes or an allocation needs it; and starts the calling thread's OpenMP threads for
+  // a quantisation on `threads` threads, when their stacks can be had (else it is to run on one).
+  QuantiserReserve(size_t pixels, unsigned threads);
   ~QuantiserReserve();
   QuantiserReserve(const QuantiserReserve&) = delete;
   QuantiserReserve& operator=(const QuantiserReserve&) = delete;
 
   // False when the reserve could not be had: the quantisation must not start.
   bool held() const { return held_; }
+  // The threads the quantisation may take: those asked for, or 1 when their stacks could not be
+  // had (0, the calling thread's OpenMP setting, stays 0).
+  unsigned threads() const { return threads_; }
 
   // The address space reserved for a quantisation of `pixels` pixels. Measured through a counting
   // allocator, the most libimagequant holds at once is 68 to 70 bytes a pixel up to a megapixel
@@ -42,7 +45,7 @@ class QuantiserReserve {
   void* block_ = nullptr;
   size_t size_ = 0;
   bool held_ = false;
-  int threadsBefore_ = 0;  // the calling thread's setting, put back when the reserve goes
+  unsigned threads_ = 1;
   QuantiserReserve* next_ = nullptr;
   QuantiserReserve* previous_ = nullptr;
   friend void* QuantiserMalloc(size_t size);
