@@ -6,6 +6,7 @@
 #      ThreadSanitizer;
 #   3. the shipped native libraries, installed into dist/: no test instrumentation in them,
 #      libkvr's exports, and the C example built with pkg-config against the installed files;
+#      then the Python package: its wheel installed into a fresh virtual environment, and pytest;
 #   4. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
 #      through their ANSI and wide exports, and the DLLs' export tables and code;
 #   5. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
@@ -33,6 +34,9 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -
 stage "the shipped native libraries in dist/"
 install_tree native
 scripts/check_shipped.sh
+
+stage "the Python package in a fresh virtual environment"
+scripts/test_python.sh
 
 stage "the DLLs under Wine, 32-bit and 64-bit"
 # The 64-bit host holds its answers to those the 32-bit host writes, so the 32-bit one runs first.

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -24,14 +25,21 @@ typedef int32_t (*GetPictureFn)(const char*, LongPtr, uint32_t, HLOCAL*, HLOCAL*
 constexpr uint32_t kFileInput = 0;
 
 // A bottom-up Windows bitmap (info block with its 256-slot palette, pixel block) as RGBA rows,
-// top row first, alpha 255.
-Bytes BitmapToRgba(const Bytes& info, const Bytes& bits) {
+// top row first, alpha 255; of a 4- or 8-bit bitmap also its palette's first 16 or 256 colours
+// and the index of every pixel, top row first, in `colours` and `indexes`.
+Bytes BitmapToRgba(const Bytes& info, const Bytes& bits, std::vector<std::array<uint8_t, 3>>* colours,
+                   Bytes* indexes) {
   BitmapInfoHeader header;
   std::memcpy(&header, info.data(), sizeof header);
   const uint32_t width = static_cast<uint32_t>(header.biWidth);
   const uint32_t height = static_cast<uint32_t>(header.biHeight);
   const uint32_t stride = ((header.biBitCount * width + 31) / 32) * 4;
   const RgbQuad* palette = reinterpret_cast<const RgbQuad*>(info.data() + sizeof header);
+  if (header.biBitCount != 24) {
+    for (uint32_t k = 0; k < (1u << header.biBitCount); ++k) {
+      colours->push_back({palette[k].rgbRed, palette[k].rgbGreen, palette[k].rgbBlue});
+    }
+  }
   Bytes rgba;
   rgba.reserve(size_t{width} * height * 4);
   for (uint32_t y = 0; y < height; ++y) {
@@ -44,6 +52,7 @@ Bytes BitmapToRgba(const Bytes& info, const Bytes& bits) {
         red = row[3 * x + 2];
       } else {
         const uint8_t index = header.biBitCount == 8 ? row[x] : (x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
+        indexes->push_back(index);
         blue = palette[index].rgbBlue;
         green = palette[index].rgbGreen;
         red = palette[index].rgbRed;
@@ -125,7 +134,8 @@ Answer NativePlugins::Inspect(const std::string& path, const std::string& name,
       throw std::runtime_error(path + ": an entry with picture info that does not decode");
     }
     const Bytes infoBytes = meran_.Take(infoBlock);
-    const Bytes rgba = BitmapToRgba(infoBytes, meran_.Take(bitsBlock));
+    entry.indexOffset = answer.indexes.size();
+    const Bytes rgba = BitmapToRgba(infoBytes, meran_.Take(bitsBlock), &entry.palette, &answer.indexes);
     entry.rgbaOffset = answer.rgba.size();
     answer.rgba.insert(answer.rgba.end(), rgba.begin(), rgba.end());
     answer.entries.push_back(entry);

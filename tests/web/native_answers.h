@@ -4,6 +4,7 @@
 // as a host loads them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,12 +46,15 @@ struct Entry {
   int32_t height = 0;
   int32_t depth = 0;
   size_t rgbaOffset = 0;  // where the entry's pixels begin in Answer::rgba
+  std::vector<std::array<uint8_t, 3>> palette;  // a 4- or 8-bit entry's 16 or 256 colours, RGB
+  size_t indexOffset = 0;  // where a 4- or 8-bit entry's indexes begin in Answer::indexes
 };
 
 struct Answer {
   std::string kind = "unknown";  // "pack", "picture" or "unknown"
   std::vector<Entry> entries;
   fixtures::Bytes rgba;  // every entry's pixels in turn: RGBA rows, top row first
+  fixtures::Bytes indexes;  // every 4- or 8-bit entry's palette indexes in turn, top row first
 };
 
 class NativePlugins {

@@ -1,7 +1,10 @@
 // Writes the browser tests' fixtures into a folder: pictures of every variant (odd widths
 // included), packs, a truncated pack, a picture cut short, a file that is no KVR, and
 // expected.json with what the native plug-ins answer for each file when called as the page calls
-// them (native_answers.h), with the pixels in one <file>.rgba per file: RGBA, top row first.
+// them (native_answers.h), with the pixels in one <file>.rgba per file: RGBA, top row first; and
+// for the Python package's tests, which use the same files, each 4- or 8-bit entry's palette and
+// its indexes (in <file>.index, top row first).
+#include <array>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -28,10 +31,18 @@ std::string Quoted(const std::string& text) {
 }
 
 std::string EntryJson(const Entry& entry) {
-  return "{\"name\": " + Quoted(entry.name) + ", \"position\": " + std::to_string(entry.position) +
-         ", \"length\": " + std::to_string(entry.length) + ", \"variant\": " + Quoted(entry.variant) +
-         ", \"width\": " + std::to_string(entry.width) + ", \"height\": " + std::to_string(entry.height) +
-         ", \"depth\": " + std::to_string(entry.depth) + ", \"rgbaOffset\": " + std::to_string(entry.rgbaOffset) + "}";
+  std::string json = "{\"name\": " + Quoted(entry.name) + ", \"position\": " + std::to_string(entry.position) +
+                     ", \"length\": " + std::to_string(entry.length) + ", \"variant\": " + Quoted(entry.variant) +
+                     ", \"width\": " + std::to_string(entry.width) + ", \"height\": " + std::to_string(entry.height) +
+                     ", \"depth\": " + std::to_string(entry.depth) + ", \"rgbaOffset\": " + std::to_string(entry.rgbaOffset);
+  if (entry.palette.empty()) return json + "}";
+  json += ", \"indexOffset\": " + std::to_string(entry.indexOffset) + ", \"palette\": [";
+  for (size_t k = 0; k < entry.palette.size(); ++k) {
+    const std::array<uint8_t, 3>& rgb = entry.palette[k];
+    json += std::string(k ? ", [" : "[") + std::to_string(rgb[0]) + ", " + std::to_string(rgb[1]) + ", " +
+            std::to_string(rgb[2]) + "]";
+  }
+  return json + "]}";
 }
 
 // One fixture file: its bytes and the variants of the images in it, in order.
@@ -157,6 +168,7 @@ std::string WriteFixture(const web_fixtures::NativePlugins& plugins, const std::
   const Answer answer = plugins.Inspect(path, file.name, file.variants);
   if (!file.images.empty() && answer.kind != "pack") throw std::runtime_error(path + ": built as a pack, not taken for one");
   if (!answer.rgba.empty()) fixtures::WriteFileBytes(path + ".rgba", answer.rgba);
+  if (!answer.indexes.empty()) fixtures::WriteFileBytes(path + ".index", answer.indexes);
   std::string json = "{\"file\": " + Quoted(file.name) + ", \"size\": " + std::to_string(file.bytes.size()) +
                      ", \"kind\": " + Quoted(answer.kind) + ", \"entries\": [";
   for (size_t k = 0; k < answer.entries.size(); ++k) json += (k ? ",\n    " : "\n    ") + EntryJson(answer.entries[k]);
