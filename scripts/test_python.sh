@@ -3,8 +3,8 @@
 # native tree), the wheel (scripts/build_python.sh), installs the wheel into a fresh virtual
 # environment of Debian's interpreter (which sees Debian's pytest, Pillow and NumPy) with no
 # package index, writes the browser tests' fixtures with the native plug-ins' answers
-# (write_web_fixtures, from the native test tree), and runs pytest there from a scratch folder,
-# so that `import kvr` finds the installed package and nothing of the source tree.
+# (write_web_fixtures, from the native test tree), and runs pytest there, from the package's
+# folder, where `import kvr` finds nothing (its modules are in src/) but the installed package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -22,12 +22,13 @@ rm -rf "$venv"
 
 fixtures=build/python/fixtures
 rm -rf "$fixtures" build/python/scratch
-mkdir -p "$fixtures" build/python/scratch
+mkdir -p "$fixtures"
 build/asan/tests/web/write_web_fixtures "$fixtures"
 
 root=$PWD
-export KVR_PYTHON_FIXTURES="$root/$fixtures" KVR_DIST="${KVR_DIST:-$root/dist}" KVR_README="$root/README.md"
-# Nothing is written into the source tree: no bytecode, no pytest cache.
+export KVR_PYTHON_FIXTURES="$root/$fixtures" KVR_DIST="$root/dist" KVR_README="$root/README.md"
+# Nothing is written into the source tree: no bytecode, no pytest cache; scratch files go to the
+# build tree.
 export PYTHONDONTWRITEBYTECODE=1
-cd build/python/scratch
-"$root/$venv/bin/python" -m pytest -p no:cacheprovider --basetemp="$PWD/tmp" "$root/integrations/python/tests"
+cd integrations/python
+"$root/$venv/bin/python" -m pytest -p no:cacheprovider --basetemp="$root/build/python/scratch" tests

@@ -11,7 +11,7 @@ import numpy as np
 
 from . import _library
 from ._errors import KvrError, check
-from ._open import as_bytes
+from ._open import Bytes, as_bytes
 from ._picture import RGB, Picture
 
 # libimagequant quantises on OpenMP threads, one a processor unless told: on the development
@@ -19,7 +19,6 @@ from ._picture import RGB, Picture
 # was the fastest; kvr encode takes at most 4 for a picture on its own, and so does this.
 QUANTISER_THREADS = min(4, os.cpu_count() or 1)
 
-EINVAL = 1
 FOUR_BIT = ("pp", "long4")
 
 
@@ -27,7 +26,7 @@ def _variant_number(variant: str) -> int:
     number = _library.VARIANT_NUMBERS.get(variant)
     if number is None:
         names = ", ".join(_library.VARIANT_NUMBERS)
-        raise KvrError(f"no variant {variant!r}: one of {names}", EINVAL)
+        raise KvrError(f"no variant {variant!r}: one of {names}", _library.EINVAL)
     return number
 
 
@@ -37,9 +36,10 @@ def _uint8_array(array: object, what: str, shapes: str, dimensions: int,
     when given), else KvrError naming what it should be."""
     pixels = np.asarray(array)
     if pixels.dtype != np.uint8:
-        raise KvrError(f"{what} must be uint8, not {pixels.dtype}", EINVAL)
+        raise KvrError(f"{what} must be uint8, not {pixels.dtype}", _library.EINVAL)
     if pixels.ndim != dimensions or (channels and pixels.shape[-1] not in channels):
-        raise KvrError(f"{what} must be an array of {shapes}, not of shape {pixels.shape}", EINVAL)
+        raise KvrError(f"{what} must be an array of {shapes}, not of shape {pixels.shape}",
+                       _library.EINVAL)
     return np.ascontiguousarray(pixels)
 
 
@@ -80,7 +80,7 @@ def _palette_struct(palette: Sequence[RGB]) -> _library.Palette:
     for k, colour in enumerate(palette):
         if len(colour) != 3 or any(not 0 <= channel <= 255 for channel in colour):
             raise KvrError(f"palette entry {k} must be (red, green, blue) of 0 to 255, not "
-                           f"{colour!r}", EINVAL)
+                           f"{colour!r}", _library.EINVAL)
         out.rgb[k][:] = [int(channel) for channel in colour]
     return out
 
@@ -100,10 +100,10 @@ def encode_indexed(indexes: np.ndarray, palette: Sequence[RGB], variant: str = "
     height, width = array.shape
     number = _variant_number(variant)
     if len(palette) > 256:
-        raise KvrError(f"a palette holds at most 256 colours, not {len(palette)}", EINVAL)
+        raise KvrError(f"a palette holds at most 256 colours, not {len(palette)}", _library.EINVAL)
     if variant == "DC":
         raise KvrError("encode_indexed writes the palette variants (PP, pp, long8, long4); "
-                       "direct colour is kvr.encode's", EINVAL)
+                       "direct colour is kvr.encode's", _library.EINVAL)
     # An array of no pixel gets through to libkvr's size check, which names the error.
     top = int(array.max()) if array.size else 0
     last = int(array[-1, -1]) if array.size else 0
@@ -114,7 +114,7 @@ def encode_indexed(indexes: np.ndarray, palette: Sequence[RGB], variant: str = "
     if variant in FOUR_BIT:
         if variant == "pp" and odd and last != 0:
             raise KvrError(f"pp of an odd pixel count stores no index for its last pixel, which "
-                           f"shows entry 0, not its index {last}", EINVAL)
+                           f"shows entry 0, not its index {last}", _library.EINVAL)
         if top < 16:
             palette = palette[:16]  # entries no index of a 4-bit picture can reach
     words = _palette_struct(palette)
@@ -127,7 +127,7 @@ def encode_indexed(indexes: np.ndarray, palette: Sequence[RGB], variant: str = "
     return out.raw
 
 
-Encoded = Union[bytes, bytearray, memoryview, Picture]
+Encoded = Union[Bytes, Picture]
 
 
 def _picture_bytes(picture: Encoded) -> bytes:
@@ -144,7 +144,7 @@ def write_pack(pictures: Iterable[Encoded]) -> bytes:
     for no picture, or one that is not exactly one whole picture."""
     datas = [_picture_bytes(p) for p in pictures]
     if not datas:
-        raise KvrError("a pack holds at least one picture", EINVAL)
+        raise KvrError("a pack holds at least one picture", _library.EINVAL)
     layout = _library.PackLayout()
     for k, data in enumerate(datas):
         check(_library.lib.kvr_pack_layout_add(ctypes.byref(layout), data, len(data)),

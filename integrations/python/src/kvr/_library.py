@@ -27,10 +27,12 @@ KIND_NEITHER = 0
 KIND_PICTURE = 1
 KIND_PACK = 2
 
-# The kvr_error values Python treats apart; the rest only name themselves through kvr_strerror.
+# The kvr_error values Python uses by name; the rest only name themselves through kvr_strerror.
 OK = 0
+EINVAL = 1
 EIO = 3
 ENOTFILE = 4
+ENOTKVR = 6
 ETRUNCATED = 7
 
 

@@ -14,16 +14,11 @@ from ._picture import Picture
 
 # A path (text or os.PathLike) names a file; anything else is the bytes themselves (bytes,
 # bytearray, memoryview or any other buffer).
-Source = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview]
-
-ENOTKVR = 6
-
-
-def _as_path(source: Source) -> str | None:
-    return checked_path(source) if isinstance(source, (str, os.PathLike)) else None
+Bytes = Union[bytes, bytearray, memoryview]
+Source = Union[str, "os.PathLike[str]", Bytes]
 
 
-def as_bytes(source: Source) -> bytes:
+def as_bytes(source: Bytes) -> bytes:
     """The bytes of a buffer, without a copy when they are bytes already."""
     return source if isinstance(source, bytes) else memoryview(source).tobytes()
 
@@ -31,8 +26,8 @@ def as_bytes(source: Source) -> bytes:
 def _probe(source: Source) -> tuple[_library.ProbeResult, str | None, bytes | None, str]:
     """libkvr's probe of `source`; the file's path or the bytes, and how messages name it."""
     result = _library.ProbeResult()
-    path = _as_path(source)
-    if path is not None:
+    if isinstance(source, (str, os.PathLike)):
+        path = checked_path(source)
         check(_library.lib.kvr_probe_file(os.fsencode(path), ctypes.byref(result)), path, path)
         return result, path, None, path
     data = as_bytes(source)
@@ -59,7 +54,7 @@ def open(source: Source) -> Picture | Pack:  # noqa: A001 (kvr.open, as the pack
     """
     result, path, data, subject = _probe(source)
     if result.kind == _library.KIND_NEITHER:
-        raise KvrError(f"{subject}: not a KVR picture or pack", ENOTKVR)
+        raise KvrError(f"{subject}: not a KVR picture or pack", _library.ENOTKVR)
     if result.kind == _library.KIND_PICTURE:
         if result.missing:
             raise KvrError(f"{subject}: {_library.strerror(_library.ETRUNCATED)} "

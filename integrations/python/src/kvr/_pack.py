@@ -53,7 +53,7 @@ class Pack(Sequence["Entry"]):
             raise IndexError(f"{self._subject}: no entry {index} in a pack of {self._count}")
         index %= self._count
         record = _library.Entry()
-        check(_library.lib.kvr_pack_entry(self.handle(), index, ctypes.byref(record)),
+        check(_library.lib.kvr_pack_entry(self._open_handle(), index, ctypes.byref(record)),
               self._subject)
         return Entry(self, index, record)
 
@@ -67,7 +67,7 @@ class Pack(Sequence["Entry"]):
     def __exit__(self, *exception: object) -> None:
         self.close()
 
-    def handle(self) -> ctypes.c_void_p:
+    def _open_handle(self) -> ctypes.c_void_p:
         """libkvr's pack, while open."""
         if not self._close.alive:
             raise KvrError(f"{self._subject}: the pack is closed")
@@ -90,11 +90,11 @@ class Entry(Picture):
     def data(self) -> bytes:
         """The entry's bytes exactly as stored in the pack."""
         out = ctypes.create_string_buffer(self.length)
-        check(_library.lib.kvr_pack_read(self._pack.handle(), self._index, out, self.length),
+        check(_library.lib.kvr_pack_read(self._pack._open_handle(), self._index, out, self.length),
               self._subject, self._pack._path)
         return out.raw
 
     def _decode(self, pixel_format: int, out: int, out_size: int,
                 palette: _library.Palette) -> int:
-        return _library.lib.kvr_pack_decode(self._pack.handle(), self._index, pixel_format, out,
-                                            out_size, ctypes.byref(palette))
+        return _library.lib.kvr_pack_decode(self._pack._open_handle(), self._index, pixel_format,
+                                            out, out_size, ctypes.byref(palette))

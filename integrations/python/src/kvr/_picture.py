@@ -37,7 +37,8 @@ class Picture:
     def __init__(self, data: bytes, info: _library.PictureInfo, subject: str) -> None:
         self._data = data
         self._subject = subject
-        self._palette: list[RGB] | None | bool = False  # False until decoded once
+        self._palette: list[RGB] | None = None
+        self._palette_known = False  # the palette comes with the first decode
         self.variant: str = _library.VARIANT_NAMES[info.variant]
         self.width: int = info.width
         self.height: int = info.height
@@ -58,9 +59,9 @@ class Picture:
     def palette(self) -> list[RGB] | None:
         """The 16 or 256 colours of a 4- or 8-bit picture as (red, green, blue), each channel a
         colour word's 5 bits widened to 8 as a viewer shows them; None for direct colour."""
-        if self._palette is False:
+        if not self._palette_known:
             self._decode_array(_library.FORMAT_RGB8)
-        return self._palette  # type: ignore[return-value]
+        return self._palette
 
     def to_numpy(self) -> np.ndarray:
         """The pixels: an array of height × width × 3 `uint8` (red, green, blue), top row first.
@@ -94,6 +95,7 @@ class Picture:
         check(self._decode(pixel_format, out.ctypes.data, out.nbytes, palette), self._subject,
               self._path)
         self._palette = palette_list(palette)
+        self._palette_known = True
         return out
 
     def _decode(self, pixel_format: int, out: int, out_size: int,

@@ -26,9 +26,10 @@ from typing import IO, Any
 import numpy as np
 from PIL import Image, ImageFile, ImagePalette, ImageSequence
 
+from . import _library
 from ._encode import FOUR_BIT, encode, encode_indexed, write_pack
 from ._errors import KvrError
-from ._open import ENOTKVR, probe
+from ._open import probe
 from ._open import open as open_kvr
 from ._pack import Pack
 from ._picture import RGB, Picture
@@ -59,12 +60,12 @@ class KvrImageFile(ImageFile.ImageFile):
         try:
             opened = open_kvr(self.fp.read())
         except KvrError as error:
-            if error.code == ENOTKVR:  # for Pillow to try its other formats
+            if error.code == _library.ENOTKVR:  # for Pillow to try its other formats
                 raise SyntaxError(str(error)) from None
             raise
         if isinstance(opened, Pack):
             if len(opened) == 0:
-                raise KvrError(f"{opened!r}: no picture to show", ENOTKVR)
+                raise KvrError(f"{opened!r}: no picture to show", _library.ENOTKVR)
             if opened.cut_at is not None:
                 self.info["kvr_cut_at"] = opened.cut_at
             self._kvr_frames: list[Picture] = list(opened)
