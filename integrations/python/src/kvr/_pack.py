@@ -91,7 +91,7 @@ class Entry(Picture):
         """The entry's bytes exactly as stored in the pack."""
         out = ctypes.create_string_buffer(self.length)
         check(_library.lib.kvr_pack_read(self._pack._open_handle(), self._index, out, self.length),
-              self._subject, self._pack._path)
+              self._subject, self._path)
         return out.raw
 
     def _decode(self, pixel_format: int, out: int, out_size: int,

@@ -44,7 +44,6 @@ class Picture:
         self.height: int = info.height
         self.depth: int = info.depth
         self.length: int = info.length
-        self._info = info
 
     def __repr__(self) -> str:
         return (f"<{type(self).__name__} {self._subject}: {self.variant} "
@@ -86,9 +85,6 @@ class Picture:
         return image
 
     def _decode_array(self, pixel_format: int) -> np.ndarray:
-        size = ctypes.c_size_t()
-        check(_library.lib.kvr_decoded_size(ctypes.byref(self._info), pixel_format,
-                                            ctypes.byref(size)), self._subject)
         shape = (self.height, self.width) + ((3,) if pixel_format == _library.FORMAT_RGB8 else ())
         out = np.empty(shape, np.uint8)
         palette = _library.Palette()
