@@ -5,12 +5,11 @@
 # with the library beside its modules, and built there, so that the source folder stays clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-library=${KVR_PYTHON_LIBRARY:-dist/libkvr.so.1}
 stage=build/python/package
 rm -rf "$stage" dist/python
 mkdir -p "$stage" dist/python
 cp -r integrations/python/pyproject.toml integrations/python/setup.py integrations/python/src "$stage/"
-cp -L "$library" "$stage/src/kvr/libkvr.so.1"
+cp -L dist/libkvr.so.1 "$stage/src/kvr/libkvr.so.1"
 /usr/bin/python3 -m pip wheel --no-build-isolation --no-deps --no-index --no-cache-dir \
   --quiet --wheel-dir dist/python "$stage"
 echo "dist/python/: $(cd dist/python && ls)"

@@ -173,6 +173,11 @@ def _save_all(image: Image.Image, fp: IO[bytes], filename: str | bytes) -> None:
     fp.write(write_pack(pictures))
 
 
+# Every file Image.open is given goes to the formats in the order they were registered, and the
+# KVR header test takes nearly any file, which _open then probes (55 us a file on the development
+# machine). Pillow's five commonest formats, which it loads before its first open anyway, are
+# registered first, so that their own files never come to that probe.
+Image.preinit()
 Image.register_open(FORMAT, KvrImageFile, _accept)
 Image.register_decoder(FORMAT, _KvrDecoder)
 Image.register_save(FORMAT, _save)
