@@ -120,3 +120,20 @@ def test_a_lone_picture_decodes_even_too_short_for_a_viewers_file() -> None:
     with Image.open(tiny.path) as image:
         assert (image.mode, image.size) == ("RGB", (1, 1))
         np.testing.assert_array_equal(np.asarray(image), picture.to_numpy())
+
+
+def test_pillow_lets_go_of_files_as_for_its_own_formats() -> None:
+    # A lone picture's file is closed once it is loaded; a pack's is kept for its other frames
+    # until the image is closed.
+    picture = Image.open(fixture_named("PP-3x3.kvr").path)
+    file = picture.fp
+    picture.load()
+    assert file.closed
+    pack = Image.open(fixture_named("mixed.kvr").path)
+    file = pack.fp
+    pack.load()
+    pack.seek(1)
+    pack.load()
+    assert not file.closed
+    pack.close()
+    assert file.closed

@@ -49,9 +49,6 @@ class KvrImageFile(ImageFile.ImageFile):
 
     format = FORMAT
     format_description = "KVR picture or pack"
-    # Every frame is decoded from the bytes read at opening; the file is kept, as Pillow keeps a
-    # multi-frame file, in _fp until the image is closed (ImageFile.load lets go of fp).
-    _close_exclusive_fp_after_loading = False
 
     def _open(self) -> None:
         # A file is probed by its path first, so that one which is no KVR is not read whole.
@@ -71,6 +68,10 @@ class KvrImageFile(ImageFile.ImageFile):
             self._kvr_frames: list[Picture] = list(opened)
         else:
             self._kvr_frames = [opened]
+        # Every frame is decoded from the bytes read here. As Pillow does with files of its own
+        # formats, it closes a file it opened once a lone picture is loaded, and keeps one of
+        # several frames, in _fp (ImageFile.load lets go of fp), until the image is closed.
+        self._close_exclusive_fp_after_loading = len(self._kvr_frames) == 1
         self._fp = self.fp
         self._kvr_frame = 0
         self._select(0)
