@@ -78,7 +78,6 @@ ALL = _load()
 # The files the native plug-ins show: pictures (one entry) and packs (their listed entries).
 SHOWN = [f for f in ALL if f.entries]
 PICTURES = [f for f in SHOWN if f.kind == "picture"]
-PACKS = [f for f in SHOWN if f.kind == "pack"]
 
 
 def fixture_named(name: str) -> Fixture:

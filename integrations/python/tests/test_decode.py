@@ -8,7 +8,7 @@ import io
 
 import numpy as np
 import pytest
-from conftest import PACKS, PICTURES, SHOWN, Expected, Fixture, fixture_named
+from conftest import SHOWN, Expected, Fixture, fixture_named
 from PIL import Image, ImageSequence
 
 import kvr
@@ -85,7 +85,9 @@ def test_a_frame_converts_to_the_plug_ins_colours() -> None:
             np.testing.assert_array_equal(np.asarray(image.convert("RGB")), want.rgb)
 
 
-@pytest.mark.parametrize("fixture", PICTURES[:3] + PACKS[:1], ids=repr)
+@pytest.mark.parametrize("fixture", [fixture_named(name) for name in ("PP-3x3.kvr", "DC-7x5.kvr",
+                                                                      "pp-7x5.kvr", "mixed.kvr")],
+                         ids=repr)
 def test_to_pillow_is_what_image_open_gives(fixture: Fixture) -> None:
     opened = kvr.open(fixture.path)
     first = opened if isinstance(opened, kvr.Picture) else opened[0]
