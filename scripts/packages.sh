@@ -55,22 +55,27 @@ ensure_npm_packages() {
 }
 
 # The viewer page is built with emscripten, whose JavaScript optimiser needs Debian's acorn, and
-# assembled with Node; npm installs its packages. Debian's nodejs leaves npm to a package of its
-# own, other builds of nodejs bring it along: asked for only when there is no npm command.
+# assembled with Node, with esbuild to bundle its PNG encoder; npm installs its packages.
+# Debian's nodejs leaves npm to a package of its own, other builds of nodejs bring it along:
+# asked for only when there is no npm command.
 KVR_NPM_PACKAGE=()
 command -v npm >/dev/null 2>&1 || KVR_NPM_PACKAGE=(npm)
-KVR_WEB_BUILD_PACKAGES=(cmake make emscripten node-acorn nodejs "${KVR_NPM_PACKAGE[@]}")
+KVR_WEB_BUILD_PACKAGES=(cmake make emscripten node-acorn nodejs esbuild "${KVR_NPM_PACKAGE[@]}")
 
 # What building the deliverables needs.
 KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 "${KVR_WEB_BUILD_PACKAGES[@]}")
 # The kvr tool: PNG files in and out (libpng), palette quantisation for its encoder.
 KVR_BUILD_PACKAGES+=(libpng-dev libimagequant-dev)
+# The Python package's wheel, built by Debian's interpreter with its pip, setuptools and wheel.
+KVR_BUILD_PACKAGES+=(python3 python3-pip python3-setuptools python3-wheel)
 # The GIMP plug-in: GIMP 2.10's plug-in library, found with pkg-config.
 KVR_BUILD_PACKAGES+=(libgimp2.0-dev pkgconf)
 # What the tests need on top: unit tests, benchmarks, fuzzing, Wine (its 32-bit and 64-bit
-# loaders) to run the real DLLs, Chromium for the viewer page, a JSON parser to read back what
-# kvr prints, pkg-config to build libkvr's example against the installed library, and GIMP to
+# loaders) to run the real DLLs, the locales' sources (a Japanese locale is generated for a run
+# of the DLLs under code page 932), Chromium for the viewer page, a JSON parser to read back what
+# kvr prints, pkg-config to build libkvr's example against the installed library, for the
+# Python package a virtual environment that sees Debian's pytest, Pillow and NumPy, and GIMP to
 # run its plug-in in.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-                   clang libclang-rt-14-dev wine wine32:i386 wine64 chromium nlohmann-json3-dev
-                   pkgconf gimp)
+                   clang libclang-rt-14-dev wine wine32:i386 wine64 locales chromium nlohmann-json3-dev
+                   pkgconf python3-venv python3-pytest python3-pil python3-numpy gimp)

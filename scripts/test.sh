@@ -7,10 +7,13 @@
 #      ThreadSanitizer;
 #   3. the shipped native libraries, installed into dist/: no test instrumentation in them,
 #      libkvr's exports, and the C example built with pkg-config against the installed files;
-#   4. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
-#      through their ANSI and wide exports, and the DLLs' export tables and code;
-#   5. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
-#   6. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
+#      then the Python package: its wheel installed into a fresh virtual environment, and pytest;
+#   4. kvr under limits on its address space, built without sanitizers;
+#   5. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
+#      through their ANSI and wide exports (and under a Japanese code page), and the DLLs'
+#      export tables and code;
+#   6. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
+#   7. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -34,6 +37,14 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -
 stage "the shipped native libraries in dist/"
 install_tree native
 scripts/check_shipped.sh
+
+stage "the Python package in a fresh virtual environment"
+scripts/test_python.sh
+
+stage "kvr under limits on its memory, built without sanitizers"
+# The sanitizers reserve terabytes of address space, so no limit on it can be set under them.
+build_tree plain kvr_tool_tests
+ctest --test-dir build/plain --output-on-failure --no-tests=error -R '^Memory\.'
 
 stage "the DLLs under Wine, 32-bit and 64-bit"
 # The 64-bit host holds its answers to those the 32-bit host writes, so the 32-bit one runs first.
