@@ -85,7 +85,9 @@ static guchar* ReadColours(gint32 layer, size_t* size, int* opaque) {
 static kvr_error EncodeColours(const ExportJob* job, const guchar* pixels, size_t size, uint32_t width,
                                uint32_t height, kvr_variant variant, Picture* picture) {
   const kvr_format format = size == 4 * (size_t)width * height ? KVR_FORMAT_RGBA8 : KVR_FORMAT_RGB8;
-  const kvr_encode_options options = {variant, job->options->dither, 0};
+  /* Threads as OpenMP decides; libimagequant's memory from the C library. */
+  const kvr_encode_options options = {.variant = variant, .dither = job->options->dither, .threads = 0,
+                                      .quantiser_malloc = NULL, .quantiser_free = NULL};
   void* out = NULL;
   size_t bytes = 0;
   const kvr_error rc = kvr_encode(pixels, width, height, format, &options, &out, &bytes, NULL);

@@ -70,7 +70,7 @@ std::vector<kvr_variant> PackVariants(const fixtures::Bytes& bytes) {
 }
 
 fixtures::Bytes Encode(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height, kvr_variant variant) {
-  const kvr_encode_options options = {variant, 0, 1};
+  const kvr_encode_options options = {variant, 0, 1, nullptr, nullptr};
   void* out = nullptr;
   size_t size = 0;
   if (kvr_encode(rgb.data(), width, height, KVR_FORMAT_RGB8, &options, &out, &size, nullptr) != KVR_OK) {
