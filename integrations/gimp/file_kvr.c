@@ -7,6 +7,7 @@
 
 #include "export_dialog.h"
 #include "export_plan.h"
+#include "fail.h"
 #include "kvr_export.h"
 #include "kvr_open.h"
 #include "procedures.h"
@@ -79,14 +80,14 @@ static GimpPDBStatusType ExportOptionsFor(GimpRunMode run_mode, gint count, cons
    * others then keep their defaults too, rather than taking 0 for "flatten". */
   const gchar* variant = arguments[5].data.d_string;
   if (variant == NULL || variant[0] == '\0') return GIMP_PDB_SUCCESS;
-  if (!ParseExportVariant(variant, &options->variant)) {
-    g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, "No such variant: \"%s\".", variant);
-    return GIMP_PDB_CALLING_ERROR;
-  }
   options->dither = arguments[6].data.d_int32;
   options->pack = arguments[7].data.d_int32;
+  if (!ParseExportVariant(variant, &options->variant)) {
+    Fail(error, "no variant is called \"%s\"", variant);
+    return GIMP_PDB_CALLING_ERROR;
+  }
   if ((options->dither != 0 && options->dither != 1) || options->pack < -1 || options->pack > 1) {
-    g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_INVAL, "dither is 0 or 1, pack -1, 0 or 1.");
+    Fail(error, "dither is 0 or 1, and pack -1, 0 or 1");
     return GIMP_PDB_CALLING_ERROR;
   }
   return GIMP_PDB_SUCCESS;

@@ -1,6 +1,5 @@
 #include "kvr_export.h"
 
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,6 +8,7 @@
 
 #include "colour_map_fit.h"
 #include "export_plan.h"
+#include "fail.h"
 #include "kvr_parasites.h"
 #include "layer_pixels.h"
 
@@ -28,17 +28,6 @@ typedef struct Picture {
   size_t size;
   void (*release)(void*);
 } Picture;
-
-static gboolean Fail(GError** error, const char* format, ...) G_GNUC_PRINTF(2, 3);
-static gboolean Fail(GError** error, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  gchar* message = g_strdup_vprintf(format, arguments);
-  va_end(arguments);
-  g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, message);
-  g_free(message);
-  return FALSE;
-}
 
 gboolean ExportsPack(gint32 image, gint32 pack) {
   return pack == EXPORT_PACK_AS_OPENED ? OpenedAsPack(image) : pack == 1;
@@ -248,15 +237,14 @@ static gboolean ExportPack(ExportJob* job, const gchar* path, GError** error) {
   Picture* pictures = g_new0(Picture, MAX(count, 1));
   gboolean done = count > 0 || Fail(error, "no layer is visible");
   size_t encoded = 0;
-  for (; done && encoded < count; ++encoded) {
-    gchar* name = gimp_item_get_name(order[encoded].layer);
-    gchar* what = g_strdup_printf("layer '%s'", name);
+  while (done && encoded < count) {
     const gint32 layer = order[encoded].layer;
+    gchar* name = gimp_item_get_name(layer);
+    gchar* what = g_strdup_printf("layer '%s'", name);
     done = EncodeLayer(job, layer, OpenedVariant(job->image, layer), what, &pictures[encoded], error);
     g_free(what);
     g_free(name);
-    if (!done) break;
-    gimp_progress_update((double)(encoded + 1) / (double)(count + 1));
+    if (done) gimp_progress_update((double)++encoded / (double)(count + 1));
   }
   if (done) done = WritePack(pictures, count, path, error);
   for (size_t i = 0; i < encoded; ++i) pictures[i].release(pictures[i].bytes);

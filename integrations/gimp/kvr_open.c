@@ -5,19 +5,9 @@
 #include <kvr.h>
 #include <libgimp/gimp.h>
 
+#include "fail.h"
 #include "kvr_parasites.h"
 #include "layer_pixels.h"
-
-static gint32 Fail(GError** error, const char* format, ...) G_GNUC_PRINTF(2, 3);
-static gint32 Fail(GError** error, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  gchar* message = g_strdup_vprintf(format, arguments);
-  va_end(arguments);
-  g_set_error_literal(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, message);
-  g_free(message);
-  return -1;
-}
 
 /* A new image of `width` × `height` for the file at `path`: indexed with `palette` as its colour
  * map, or RGB when `palette` is null. */
@@ -40,7 +30,9 @@ static gint32 AddLayer(gint32 image, const char* name, const kvr_picture_info* i
   return layer;
 }
 
-static gint32 OpenPicture(const gchar* path, const kvr_probe_result* probe, GError** error) {
+/* The functions below open the file at `path` into `*image`, or return FALSE with `*error` set. */
+
+static gboolean OpenPicture(const gchar* path, const kvr_probe_result* probe, gint32* image, GError** error) {
   if (probe->missing != 0) {
     return Fail(error, "the picture is cut short: it needs %u bytes and %u remain", probe->picture.length,
                 (unsigned)(probe->picture.length - probe->missing));
@@ -52,11 +44,11 @@ static gint32 OpenPicture(const gchar* path, const kvr_probe_result* probe, GErr
   const kvr_error rc = kvr_decode_file(path, indexed ? KVR_FORMAT_INDEX8 : KVR_FORMAT_RGB8, &pixels, NULL,
                                        &info, &palette);
   if (rc != KVR_OK) return Fail(error, "%s", kvr_strerror(rc));
-  const gint32 image = NewImage(info.width, info.height, indexed ? &palette : NULL, path);
-  AddLayer(image, "Background", &info, pixels, 0);
+  *image = NewImage(info.width, info.height, indexed ? &palette : NULL, path);
+  AddLayer(*image, "Background", &info, pixels, 0);
   kvr_free(pixels);
-  RememberImageVariant(image, info.variant);
-  return image;
+  RememberImageVariant(*image, info.variant);
+  return TRUE;
 }
 
 static int SamePalette(const kvr_palette* a, const kvr_palette* b) {
@@ -118,7 +110,7 @@ static kvr_error AddEntryLayers(gint32 image, const kvr_pack* pack, const kvr_en
   return KVR_OK;
 }
 
-static gint32 OpenEntries(const gchar* path, const kvr_pack* pack, GError** error) {
+static gboolean OpenEntries(const gchar* path, const kvr_pack* pack, gint32* image, GError** error) {
   const size_t count = kvr_pack_count(pack);
   kvr_cut cut;
   kvr_pack_cut(pack, &cut);
@@ -138,18 +130,17 @@ static gint32 OpenEntries(const gchar* path, const kvr_pack* pack, GError** erro
   int shared = 0;
   kvr_palette palette;
   kvr_error rc = FindSharedPalette(pack, entries, count, &shared, &palette);
-  gint32 image = -1;
   if (rc == KVR_OK) {
-    image = NewImage(width, height, shared ? &palette : NULL, path);
-    rc = AddEntryLayers(image, pack, entries, count, shared);
+    *image = NewImage(width, height, shared ? &palette : NULL, path);
+    rc = AddEntryLayers(*image, pack, entries, count, shared);
+    if (rc != KVR_OK) gimp_image_delete(*image);
   }
   if (rc != KVR_OK) {
-    if (image != -1) gimp_image_delete(image);
     g_free(entries);
     return Fail(error, "%s", kvr_strerror(rc));
   }
-  RememberPack(image, count);
-  DescribePack(image, entries, count, shared, &palette);
+  RememberPack(*image, count);
+  DescribePack(*image, entries, count, shared, &palette);
   if (cut.found) {
     g_message("%s: the pack is cut short: the picture after %s, at byte %u, needs %u bytes and %u remain; "
               "the %zu %s before it %s open.",
@@ -157,32 +148,35 @@ static gint32 OpenEntries(const gchar* path, const kvr_pack* pack, GError** erro
               count == 1 ? "picture" : "pictures", count == 1 ? "is" : "are");
   }
   g_free(entries);
-  return image;
+  return TRUE;
 }
 
-static gint32 OpenPack(const gchar* path, GError** error) {
+static gboolean OpenPack(const gchar* path, gint32* image, GError** error) {
   kvr_pack* pack = NULL;
   const kvr_error rc = kvr_pack_open_file(path, &pack);
   if (rc != KVR_OK) return Fail(error, "%s", kvr_strerror(rc));
-  const gint32 image = OpenEntries(path, pack, error);
+  const gboolean opened = OpenEntries(path, pack, image, error);
   kvr_pack_close(pack);
-  return image;
+  return opened;
 }
 
-static gint32 OpenFile(const gchar* path, GError** error) {
+static gboolean OpenFile(const gchar* path, gint32* image, GError** error) {
   kvr_probe_result probe;
   const kvr_error rc = kvr_probe_file(path, &probe);
   if (rc != KVR_OK) return Fail(error, "%s", kvr_strerror(rc));
   switch (probe.kind) {
-    case KVR_KIND_PICTURE: return OpenPicture(path, &probe, error);
-    case KVR_KIND_PACK: return OpenPack(path, error);
+    case KVR_KIND_PICTURE: return OpenPicture(path, &probe, image, error);
+    case KVR_KIND_PACK: return OpenPack(path, image, error);
     default: return Fail(error, "neither a KVR picture nor a KVR pack");
   }
 }
 
 gint32 OpenKvr(const gchar* path, GError** error) {
   gimp_progress_init_printf("Opening '%s'", gimp_filename_to_utf8(path));
-  const gint32 image = OpenFile(path, error);
-  if (image == -1) g_prefix_error(error, "Could not open '%s': ", gimp_filename_to_utf8(path));
+  gint32 image = -1;
+  if (!OpenFile(path, &image, error)) {
+    g_prefix_error(error, "Could not open '%s': ", gimp_filename_to_utf8(path));
+    return -1;
+  }
   return image;
 }

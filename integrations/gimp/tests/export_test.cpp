@@ -34,7 +34,8 @@ std::vector<Rgb> OffGridColourMap() {
 
 void Define(CaseList& cases) {
   cases.Open("few", cases.Write("few.kvr", Encode(kFewColours, 6, 5, KVR_VARIANT_DC)),
-             {{"few-pp.kvr", "pp"}, {"few-PP.kvr", "PP"}, {"few-auto.kvr", "auto"}});
+             {{"few-pp.kvr", "pp"}, {"few-PP.kvr", "PP"}, {"few-auto.kvr", "auto"}, {"few-pp4.kvr", "pp4"},
+              {"few-dither-2.kvr", "pp", 2}});
   cases.Open("many", cases.Write("many.kvr", Encode(kManyColours, 64, 48, KVR_VARIANT_DC)),
              {{"many-PP.kvr", "PP"}, {"many-PP-dithered.kvr", "PP", 1}, {"many-auto.kvr", "auto"}});
   cases.Open("indexed-PP", cases.Write("indexed-PP.kvr", Encoded("encoded-PP-33x9").bytes),
@@ -81,6 +82,16 @@ TEST(Export, RgbOfFewColoursAsPalettes) {
       EXPECT_NE(std::find(picture.palette.begin(), picture.palette.end(), colour), picture.palette.end());
     }
   }
+}
+
+// Arguments out of range are the caller's error, and nothing is written.
+TEST(Export, ArgumentsOutOfRangeAreRefused) {
+  for (const char* file : {"few-pp4.kvr", "few-dither-2.kvr"}) {
+    EXPECT_FALSE(Exported("few", file)) << file;
+    EXPECT_FALSE(fixtures::FileExists(ScratchFile(file))) << file;
+  }
+  EXPECT_TRUE(LogHas("no variant is called \"pp4\""));
+  EXPECT_TRUE(LogHas("dither is 0 or 1, and pack -1, 0 or 1"));
 }
 
 // More colours than an 8-bit palette holds are reduced to at most 256, differently with dither;
