@@ -51,6 +51,8 @@ void Define(CaseList& cases) {
   }
   cases.Open("off-grid", cases.Path("indexed-pp.kvr"), {{"off-grid.kvr"}}, colour_map + "))");
   cases.Open("transparent", cases.Path("few.kvr"), {{"transparent.kvr"}}, "(kvr-clear-rectangle image 0 0 2 1)");
+  cases.Open("opaque-alpha", cases.Path("indexed-pp.kvr"), {{"opaque-alpha.kvr"}},
+             "(gimp-layer-add-alpha (car (kvr-layers image)))");
   cases.New("too-large", 2049, 1, true, {{"too-large.kvr"}});
   cases.New("grey", 3, 2, false, {{"grey.kvr"}});
 }
@@ -182,6 +184,13 @@ TEST(Export, GreyAsDirectColour) {
   const Picture picture = ExportedPicture("grey", "grey.kvr");
   EXPECT_EQ(picture.info.variant, KVR_VARIANT_DC);
   EXPECT_TRUE(picture.rgb == std::vector<uint8_t>(3 * 2 * 3, 252));
+}
+
+// An alpha channel that leaves every pixel opaque changes nothing: the indexes are kept.
+TEST(Export, AnOpaqueAlphaChannelKeepsTheIndexes) {
+  ASSERT_TRUE(Exported("opaque-alpha", "opaque-alpha.kvr"));
+  EXPECT_TRUE(fixtures::ReadFileBytes(ScratchFile("opaque-alpha.kvr")) == Encoded("encoded-pp-7x5").bytes);
+  EXPECT_FALSE(LogHas("Exporting '" + ScratchFile("opaque-alpha.kvr") + "': the image has pixels that are not"));
 }
 
 TEST(Export, ImagesLargerThanKvrAllowsAreRefused) {
