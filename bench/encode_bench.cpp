@@ -21,8 +21,7 @@
 
 #include "bench_ratio.h"
 #include "core/jobs.h"
-#include "encode/palette_quantise.h"
-#include "encode/picture_encode.h"
+#include "encode/encoder.h"
 #include "kvr_fixtures.h"
 
 namespace {

@@ -45,7 +45,7 @@ function(kvr_deliver target)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin"
       LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
-    install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION .)
+    install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE DESTINATION .)
   endif()
 endfunction()
 
@@ -55,14 +55,25 @@ function(kvr_link_map target)
   target_link_options(${target} PRIVATE -Wl,-Map=$<TARGET_FILE:${target}>.map)
 endfunction()
 
-# Marks a target of the logic (the format, each plug-in's logic): its sources see no platform,
-# I/O or allocation header (cmake/hermetic shadows them with ones that stop the build), and in
-# the DLL builds it takes the DLLs' code generation rules.
-function(kvr_hermetic target)
-  target_include_directories(${target} SYSTEM BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/cmake/hermetic)
+# A library of the logic (the format, each plug-in's logic): <name>_objects, its objects, whose
+# sources see no platform, I/O or allocation header (cmake/hermetic shadows them with ones that
+# stop the build) and in the DLL builds take the DLLs' code generation rules; and <name>, the
+# static library of those objects. libkvr.a takes the objects themselves.
+#   kvr_logic_library(<name> INCLUDE <folder> [DEPENDS <library>...] SOURCES <file>...)
+function(kvr_logic_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "INCLUDE" "DEPENDS;SOURCES")
+  add_library(${name}_objects OBJECT ${arg_SOURCES})
+  target_include_directories(${name}_objects PUBLIC ${arg_INCLUDE})
+  target_include_directories(${name}_objects SYSTEM BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/cmake/hermetic)
   if(WIN32)
-    target_compile_options(${target} PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
+    target_compile_options(${name}_objects PRIVATE ${KVR_DLL_COMPILE_OPTIONS})
   endif()
+  add_library(${name} STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name} PUBLIC ${arg_INCLUDE})
+  foreach(library ${arg_DEPENDS})
+    target_link_libraries(${name}_objects PUBLIC ${library})
+    target_link_libraries(${name} PUBLIC ${library})
+  endforeach()
 endfunction()
 
 # The targets of one plug-in, from its pure logic library `logic` and the sources of its exports:

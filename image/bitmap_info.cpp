@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "colour_word.h"
 #include "picture_decode.h"
 #include "plugin_abi.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 void WritePalette(const uint8_t* palette, uint32_t entries, uint8_t* slots) {
   for (uint32_t k = 0; k < entries; ++k) {
-    const Bgr colour = ExpandColor15(ReadBe16(palette + 2 * k));
+    const Rgb8 colour = WidenColourWord(ReadBe16(palette + 2 * k));
     uint8_t* slot = slots + 4 * k;
     slot[0] = colour.blue;
     slot[1] = colour.green;

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The native libraries in dist/, as `cmake --install` of the native tree put them there:
 #   - none carries the test-only build of the portable layer (its record of calls, planted
-#     faults and counts) or any other test hook.
+#     faults and counts) or any other test hook;
+#   - libkvr.so.1 exports kvr_* functions and nothing else, under its versioned soname;
+#   - libkvr's C example builds with `cc example.c $(pkg-config --cflags --libs kvr)` against the
+#     installed files and decodes a picture with them; linked with libkvr.a it does the same.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
 
 # Names only the test-only layer defines (platform/testing), and the hooks it fills in.
 hooks='Portable(ResetCalls|CallCount|CallOp|FailCall|FailOp|FailAll|OpenFiles|LiveLocalBlocks|LiveFixedBlocks|LockCount|Enter|Count)|PlatformOpName|CanComeUpShort|CallRecord|PlantedFault'
-for library in dist/libtobek.so dist/libmeran.so; do
+for library in dist/libtobek.so dist/libmeran.so dist/libkvr.so.1 dist/libkvr.a; do
   if [ ! -f "$library" ]; then echo "$library is missing"; status=1; continue; fi
   found=$(nm -C "$library" 2>/dev/null | grep -E "$hooks" || true)
   if [ -n "$found" ]; then
@@ -18,4 +21,34 @@ for library in dist/libtobek.so dist/libmeran.so; do
   fi
 done
 
+soname=$(objdump -p dist/libkvr.so.1 | awk '$1 == "SONAME" { print $2 }')
+[ "$soname" = libkvr.so.1 ] || { echo "libkvr.so.1: soname $soname"; status=1; }
+others=$(nm -D --defined-only dist/libkvr.so.1 | awk '{ print $NF }' | grep -v '^kvr_' || true)
+if [ -n "$others" ]; then
+  echo "libkvr.so.1 exports more than kvr_*:"; echo "$others"; status=1
+else
+  echo "libkvr.so.1: soname $soname, exports $(nm -D --defined-only dist/libkvr.so.1 | grep -c ' kvr_') kvr_* functions and nothing else"
+fi
+
+# The example, built as the README says, against the installed files only.
+scratch=build/example
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cp libkvr/example.c "$scratch/"
+export PKG_CONFIG_PATH="$PWD/dist"
+(cd "$scratch" && cc -Wall -Wextra -Werror example.c $(pkg-config --cflags --libs kvr) -o example)
+# The same against the static library, with what it needs in turn.
+(cd "$scratch" && cc -Wall -Wextra -Werror example.c $(pkg-config --cflags kvr) "$PWD/../../dist/libkvr.a" \
+   $(pkg-config --static --libs-only-l kvr | sed 's/-lkvr//') -o example-static)
+build/native/tools/demo/make_demo_pack "$scratch/demo.kvr" > /dev/null
+LD_LIBRARY_PATH="$PWD/dist" "$scratch/example" "$scratch/demo.kvr" > "$scratch/demo.ppm"
+"$scratch/example-static" "$scratch/demo.kvr" > "$scratch/demo-static.ppm"
+# The demonstration pack's first picture is 320 x 200: a 15-byte PPM header and 3 bytes a pixel.
+if [ "$(head -c 15 "$scratch/demo.ppm" | tr '\n' ' ')" = "P6 320 200 255 " ] &&
+   [ "$(stat -c %s "$scratch/demo.ppm")" = $((15 + 320 * 200 * 3)) ] &&
+   cmp -s "$scratch/demo.ppm" "$scratch/demo-static.ppm"; then
+  echo "libkvr/example.c: built with pkg-config against dist/ (shared and static), decodes $scratch/demo.kvr"
+else
+  echo "libkvr/example.c: wrong output for $scratch/demo.kvr"; status=1
+fi
 exit $status

@@ -24,11 +24,11 @@ build_tree asan
 ctest --test-dir build/asan --output-on-failure -j "$KVR_JOBS"
 
 stage "load tests and kvr's parallel jobs under ThreadSanitizer"
-tsan_targets=(meran_hardening_tests kvr_tool_tests)
+tsan_targets=(meran_hardening_tests kvr_tool_tests libkvr_tests)
 [ -f tests/hardening/tobek_load_test.cpp ] && tsan_targets+=(tobek_hardening_tests)
 build_tree tsan "${tsan_targets[@]}"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure --no-tests=error \
-  -R 'Load\.|Convert\.EightJobs|Encode\.EightJobs|^Pack\.|Progress\.'
+  -R 'Load\.|LibkvrThreads\.|Convert\.EightJobs|Encode\.EightJobs|^Pack\.|Progress\.'
 
 stage "the shipped native libraries in dist/"
 install_tree native

@@ -22,15 +22,15 @@ int RecognizePackThroughReads(ProbeReader read, void* context) {
 }
 
 int RecognizePackHead(const uint8_t* head, ProbeReader farRead, void* context) {
-  uint32_t length = 0;
-  const int32_t found = ScanForImage(head, 0, &length, kFirstWindow);
+  ImageHeaderInfo header;
+  const int32_t found = ScanForImage(head, 0, &header, kFirstWindow);
   // A header off the start, with none at it, is taken as a pack that leads with padding.
   if (found >= 4) return 1;
   // Where the next image must lie: after the image at 0, or where the offset word points.
-  const uint32_t next = found == 0 ? length : ReadBe32(head);
+  const uint32_t next = found == 0 ? header.totalLength : ReadBe32(head);
   if (next <= kFarLookLimit) {
-    if (ScanForImage(head + next, 0, &length, kLaterWindow) >= 0) return 1;
-    return ScanForImage(head + next + kDetectionShift, 0, &length, kLaterWindow) >= 0 ? 1 : 0;
+    if (ScanForImage(head + next, 0, &header, kLaterWindow) >= 0) return 1;
+    return ScanForImage(head + next + kDetectionShift, 0, &header, kLaterWindow) >= 0 ? 1 : 0;
   }
   // The far look: the position lies beyond the head, so the file is read there.
   uint8_t buffer[kDetectionRead];
@@ -39,6 +39,6 @@ int RecognizePackHead(const uint8_t* head, ProbeReader farRead, void* context) {
   if (uint64_t{next} + kHeaderProbeBytes > size) return 0;
   // Both scans measure their images from `next`, not from the position each one tests.
   const uint32_t available = size - next;
-  if (ScanForImage(buffer, available, &length, kLaterWindow) >= 0) return 1;
-  return ScanForImage(buffer + kDetectionShift, available, &length, kLaterWindow) >= 0 ? 1 : 0;
+  if (ScanForImage(buffer, available, &header, kLaterWindow) >= 0) return 1;
+  return ScanForImage(buffer + kDetectionShift, available, &header, kLaterWindow) >= 0 ? 1 : 0;
 }

@@ -24,17 +24,13 @@ Reason GetWindow(const PackInput& input, uint32_t position, int32_t window, uint
 
 }  // namespace
 
-int32_t ScanForImage(const uint8_t* bytes, uint32_t available, uint32_t* imageLength,
+int32_t ScanForImage(const uint8_t* bytes, uint32_t available, ImageHeaderInfo* header,
                      int32_t window) {
   // Each header test reads 16 bytes; offsets stay below window - 16, so every test lies inside
   // the window with room to spare.
   const int32_t limit = window - static_cast<int32_t>(kHeaderProbeBytes);
   for (int32_t offset = 0; offset < limit; offset += static_cast<int32_t>(kScanStep)) {
-    ImageHeaderInfo info;
-    if (RecognizeImageHeader(bytes + offset, available, &info)) {
-      *imageLength = info.totalLength;
-      return offset;
-    }
+    if (RecognizeImageHeader(bytes + offset, available, header)) return offset;
   }
   return -1;
 }
@@ -69,8 +65,8 @@ Reason WalkPack(const PackInput& input, uint32_t start, PackAction action, void*
     }
     if (why != Reason::Done) return why;
 
-    uint32_t length = 0;
-    int32_t found = ScanForImage(bytes, static_cast<uint32_t>(total - here), &length, window);
+    ImageHeaderInfo header;
+    int32_t found = ScanForImage(bytes, static_cast<uint32_t>(total - here), &header, window);
     if (found < 0) {
       if (jumpAvailable) {
         // No image near the start: the pack begins with the distance to its first image.
@@ -86,17 +82,17 @@ Reason WalkPack(const PackInput& input, uint32_t start, PackAction action, void*
       // header test, at shift + 12, reads no byte past its 31st.
       const uint32_t shift = kScanStep - here % kScanStep;
       const uint32_t aligned = here + shift;
-      found = ScanForImage(bytes + shift, static_cast<uint32_t>(total - aligned), &length, window);
+      found = ScanForImage(bytes + shift, static_cast<uint32_t>(total - aligned), &header, window);
       if (found < 0) return Reason::Done;
       position = aligned;
     }
 
     const uint64_t imageStart = position + static_cast<uint32_t>(found);
     // The scan measured the image from the window's start only; it must end inside the input.
-    if (imageStart + length > total) return Reason::Done;
-    const PackEntry entry{static_cast<uint32_t>(imageStart), length};
+    if (imageStart + header.totalLength > total) return Reason::Done;
+    const PackEntry entry{static_cast<uint32_t>(imageStart), header.totalLength, header};
     if (action(actionContext, entry, index++) == WalkStep::Stop) return Reason::Done;
-    position = imageStart + length;
+    position = imageStart + header.totalLength;
     window = kLaterWindow;
     jumpAvailable = false;
   }

@@ -7,23 +7,25 @@
 
 #include <cstdint>
 
+#include "kvr_picture.h"
 #include "pack_layout.h"
 #include "reason.h"
 
 // One image found in a pack. Positions are absolute: from the beginning of the file, or of the
 // memory block, never from where the walk started.
 struct PackEntry {
-  uint32_t position;  // the image's first header byte
-  uint32_t length;    // its total length: header, palette and pixels
+  uint32_t position;       // the image's first header byte
+  uint32_t length;         // its total length: header, palette and pixels
+  ImageHeaderInfo header;  // what its header says (header.totalLength is `length`)
 };
 
 // Looks for a KVR header at the offsets 0, 4, 8, ... below `window` - 16 of `bytes`.
 // Precondition: `window` bytes are readable at `bytes`; no byte beyond them is read.
 // `available` is handed unchanged to the recognizer at every offset (0: no length test), so an
 // image found at an offset above 0 has only been measured from `bytes` on.
-// Returns the offset of the first header found and writes its total length to `*imageLength`;
-// returns -1, writing nothing, when no offset holds one. A window of 16 bytes or less tests none.
-int32_t ScanForImage(const uint8_t* bytes, uint32_t available, uint32_t* imageLength,
+// Returns the offset of the first header found and writes what it says to `*header`; returns -1,
+// writing nothing, when no offset holds one. A window of 16 bytes or less tests none.
+int32_t ScanForImage(const uint8_t* bytes, uint32_t available, ImageHeaderInfo* header,
                      int32_t window);
 
 // Fetches `count` bytes at absolute `position` of the pack into `buffer`. Answers Done, or why
@@ -57,3 +59,4 @@ typedef WalkStep (*PackAction)(void* context, const PackEntry& entry, uint32_t i
 // window, or when the action stops the walk; otherwise why a window read failed (reader input
 // only). Entries handed over before a failure stay handed over.
 Reason WalkPack(const PackInput& input, uint32_t start, PackAction action, void* actionContext);
+

@@ -1,5 +1,7 @@
 #include "direct_colour.h"
 
+#include "colour_word.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <emmintrin.h>
@@ -12,23 +14,23 @@ namespace {
 
 // A colour word is two bytes, high first. Each byte contributes its own bits to the widened
 // pixel, so the pixel is the OR of one entry from each of two 256-entry tables, packed as
-// blue | green << 8 | red << 16. The high byte holds the flag (raising all three channels by
-// 4), blue, and the top two bits of green; the low byte the rest of green and red.
+// blue | green << 8 | red << 16: the high byte widened as a word of its own (the flag, raising
+// all three channels by 4, blue, and the top two bits of green), and the low byte likewise (the
+// rest of green, and red).
 struct HalfTables {
   uint32_t high[256];
   uint32_t low[256];
 };
 
+constexpr uint32_t Packed(Rgb8 colour) {
+  return colour.blue | (uint32_t{colour.green} << 8) | (uint32_t{colour.red} << 16);
+}
+
 constexpr HalfTables MakeHalfTables() {
   HalfTables t{};
   for (uint32_t b = 0; b < 256; ++b) {
-    const uint32_t raise = (b & 0x80) ? 0x040404u : 0;
-    const uint32_t blue = ((b >> 2) & 31) << 3;
-    const uint32_t greenTop = (b & 3) << 6;
-    t.high[b] = blue | (greenTop << 8) | raise;
-    const uint32_t greenRest = (b >> 5) << 3;
-    const uint32_t red = (b & 31) << 3;
-    t.low[b] = (greenRest << 8) | (red << 16);
+    t.high[b] = Packed(WidenColourWord(b << 8));
+    t.low[b] = Packed(WidenColourWord(b));
   }
   return t;
 }

@@ -6,23 +6,17 @@
 
 namespace {
 
-// Depth 4 with an odd width: the pixel data is one continuous stream of 4-bit indexes, so every
-// other row starts in the middle of a byte. `pixelBytes` is the length of that stream; an index
-// whose byte lies beyond it is 0.
+// Depth 4 with an odd width: every other row starts in the middle of a byte, so the DIB's rows
+// are packed again, two indexes a byte.
 void ConvertOddWidthNibbleRows(uint32_t width, uint32_t height, const uint8_t* pixelData,
                                uint32_t pixelBytes, uint32_t stride, uint8_t* pixels) {
-  auto nibbleAt = [&](uint32_t k) -> uint8_t {
-    const uint32_t byte = k / 2;
-    if (byte >= pixelBytes) return 0;
-    return (k & 1) ? (pixelData[byte] & 0x0F) : (pixelData[byte] >> 4);
-  };
   for (uint32_t row = 0; row < height; ++row) {
     const uint32_t sourceRow = height - 1 - row;
     const uint32_t first = sourceRow * width;  // at most 2048 × 2048: no wrap
     uint8_t* out = pixels + static_cast<size_t>(row) * stride;
     for (uint32_t x = 0; x < width; x += 2) {
-      const uint8_t left = nibbleAt(first + x);
-      const uint8_t right = (x + 1 < width) ? nibbleAt(first + x + 1) : 0;
+      const uint8_t left = NibbleAt(pixelData, pixelBytes, first + x);
+      const uint8_t right = (x + 1 < width) ? NibbleAt(pixelData, pixelBytes, first + x + 1) : 0;
       out[x / 2] = static_cast<uint8_t>((left << 4) | right);
     }
   }
@@ -65,8 +59,7 @@ void ConvertRows(const ImageHeaderInfo& info, const uint8_t* data, uint8_t* pixe
       if (width % 2 == 0) {
         CopyIndexedRows(width / 2, height, pixelData, stride, pixels);
       } else {
-        ConvertOddWidthNibbleRows(width, height, pixelData, PictureDataLength(info) - info.paletteLength,
-                                  stride, pixels);
+        ConvertOddWidthNibbleRows(width, height, pixelData, PixelDataBytes(info), stride, pixels);
       }
       break;
     default:

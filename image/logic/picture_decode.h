@@ -1,25 +1,11 @@
-// Turning the data of a KVR image into the pixel rows of a Windows DIB, bottom-up. Plain logic on
-// byte buffers; the exports supply the buffers.
+// Turning the data of a KVR image into the pixel rows of a Windows DIB, bottom-up, and the
+// reading of 4-bit pixel data that every conversion shares. Plain logic on byte buffers; the
+// callers supply the buffers.
 #pragma once
 
 #include <cstdint>
 
 #include "kvr_picture.h"
-
-struct Bgr {
-  uint8_t blue;
-  uint8_t green;
-  uint8_t red;
-};
-
-// Widens a 15-bit colour word (bit 15 a flag, blue in bits 14-10, green 9-5, red 4-0) to three
-// 8-bit channels. The flag raises every channel by 4.
-inline Bgr ExpandColor15(uint32_t c) {
-  const uint8_t raise = static_cast<uint8_t>((c >> 13) & 4);
-  return Bgr{static_cast<uint8_t>((((c >> 10) & 31) << 3) | raise),
-             static_cast<uint8_t>((((c >> 5) & 31) << 3) | raise),
-             static_cast<uint8_t>(((c & 31) << 3) | raise)};
-}
 
 // Bytes in one row of the bitmap: depth × width bits, padded to whole 4-byte words.
 inline uint32_t BitmapStride(int32_t depth, int32_t width) {
@@ -29,6 +15,22 @@ inline uint32_t BitmapStride(int32_t depth, int32_t width) {
 // Bytes of the image after its header: the palette, then the pixel data.
 inline uint32_t PictureDataLength(const ImageHeaderInfo& info) {
   return info.totalLength - info.headerLength;
+}
+
+// Bytes of the pixel data, after the palette.
+inline uint32_t PixelDataBytes(const ImageHeaderInfo& info) {
+  return PictureDataLength(info) - info.paletteLength;
+}
+
+// The 4-bit index of pixel `k` (counted over the whole picture, rows from the top) in 4-bit
+// pixel data of `pixelBytes` bytes: the high half of byte k / 2 for an even k, the low half for
+// an odd one. The data is one run over the picture, so with an odd width every other row starts
+// in the middle of a byte; a pixel whose byte lies beyond the data (the last of an odd count)
+// is 0.
+inline uint8_t NibbleAt(const uint8_t* pixelData, uint32_t pixelBytes, uint32_t k) {
+  const uint32_t byte = k / 2;
+  if (byte >= pixelBytes) return 0;
+  return static_cast<uint8_t>((k & 1) ? (pixelData[byte] & 0x0F) : (pixelData[byte] >> 4));
 }
 
 // Writes the pixel rows, bottom row first, into `pixels`, BitmapStride × height bytes that are

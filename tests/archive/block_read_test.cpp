@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "block_read.h"
+#include "failure_sweep.h"
 #include "reason_print.h"
 #include "tobek_test_support.h"
 
@@ -82,12 +83,12 @@ TEST(ReadBlockAt, EveryFailingPlatformCallIsAFailedRead) {
   uint32_t got = kUntouched;
   uint32_t size = kUntouched;
   Reason why = Reason::Done;
-  tobek_test::SweepFaults([&] {
+  sweep::EachFault([&] {
                             got = size = kUntouched;
                             why = ReadBlockAt(file, 8, 32, buffer, &got, &size);
                           },
                           [&](const std::string& fault) {
-                            const bool clean = fault == tobek_test::kNoFault;
+                            const bool clean = fault == sweep::kNoFault;
                             EXPECT_EQ(why, clean ? Reason::Done : Reason::ReadFailed) << fault;
                             EXPECT_EQ(got, clean ? 32u : kUntouched) << fault;
                             EXPECT_EQ(size, clean ? 64u : kUntouched) << fault;
@@ -118,12 +119,12 @@ TEST(ReadFileBlockAt, OpensReadsAndClosesOnEveryPath) {
 
   Reason why = Reason::Done;
   size = kUntouched;
-  tobek_test::SweepFaults([&] {
+  sweep::EachFault([&] {
                             size = kUntouched;
                             why = ReadFileBlockAt(NarrowPath(path.c_str()), 44, 256, buffer, nullptr, &size);
                           },
                           [&](const std::string& fault) {
-                            const bool clean = fault == tobek_test::kNoFault;
+                            const bool clean = fault == sweep::kNoFault;
                             EXPECT_EQ(why, clean ? Reason::Done : Reason::ReadFailed) << fault;
                             EXPECT_EQ(size, clean ? 300u : kUntouched) << fault;
                             EXPECT_EQ(PortableOpenFiles(), 0) << fault;

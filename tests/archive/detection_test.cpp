@@ -1,6 +1,7 @@
 // IsSupported through the host's handle and from the head of the file.
 #include <gtest/gtest.h>
 
+#include "failure_sweep.h"
 #include "kvr_fixtures.h"
 #include "tobek_test_support.h"
 
@@ -68,22 +69,19 @@ TEST(IsSupportedThroughHandle, TestsTwoExactPositionsAndKeepsTheHandleOpen) {
   }
 }
 
-TEST(IsSupportedThroughHandle, AnyFailingReadIsANo) {
+// Every read failing in turn is swept in tests/hardening/tobek_sweep_test.cpp; here, what one
+// answer costs.
+TEST(IsSupportedThroughHandle, ReadsThreeBlocksAtMostAndKeepsTheHostsHandle) {
   const std::string path =
-      tobek_test::FileWith("handle-faults", PackBuilder().OffsetWord(300).Gap(296).Add(kPP16).Add(kPP16).bytes());
+      tobek_test::FileWith("handle-reads", PackBuilder().OffsetWord(300).Gap(296).Add(kPP16).Add(kPP16).bytes());
   const PlatformFile host = PlatformOpenRead(NarrowPath(path.c_str()), false);
   ASSERT_NE(host, kInvalidFile);
-  int32_t answer = 1;
-  tobek_test::SweepFaults([&] { answer = IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(host)); },
-                          [&](const std::string& fault) {
-                            EXPECT_EQ(answer, fault == tobek_test::kNoFault ? 1 : 0) << fault;
-                            tobek_test::ExpectNothingHeld(0, fault, 1);
-                          });
   // Three reads at most, the images themselves never read beyond their headers.
   const std::vector<PlatformOp> ops =
-      tobek_test::OpsOf([&] { EXPECT_EQ(IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(host)), 1); });
+      sweep::CallsOf([&] { EXPECT_EQ(IsSupported(path.c_str(), reinterpret_cast<uintptr_t>(host)), 1); });
   EXPECT_EQ(std::count(ops.begin(), ops.end(), PlatformOp::Read), 3);
   EXPECT_EQ(std::count(ops.begin(), ops.end(), PlatformOp::Close), 0) << "the host's handle is not ours";
+  tobek_test::ExpectNothingHeld(0, "three reads", 1);
   PlatformClose(host);
 }
 
@@ -163,25 +161,22 @@ TEST(IsSupportedFromHead, SearchesTheHeadAndLooksFarOnlyBeyondIt) {
     const uintptr_t dw = reinterpret_cast<uintptr_t>(head.data());
     ASSERT_GT(dw, 0xFFFFu);
     const std::vector<PlatformOp> ops =
-        tobek_test::OpsOf([&] { EXPECT_EQ(IsSupported(path.c_str(), dw), c.want) << c.why; });
+        sweep::CallsOf([&] { EXPECT_EQ(IsSupported(path.c_str(), dw), c.want) << c.why; });
     const bool opened = std::count(ops.begin(), ops.end(), PlatformOp::OpenRead) > 0;
     EXPECT_EQ(opened, c.opensFile) << c.why;
     tobek_test::ExpectNothingHeld(0, c.why);
   }
 }
 
-TEST(IsSupportedFromHead, TheFarLookAnswersNoOnAnyFailure) {
+// A far look at a file that cannot be opened is a no (every other failing call of the far look is
+// swept in tests/hardening/tobek_sweep_test.cpp).
+TEST(IsSupportedFromHead, TheFarLookAtAFileThatCannotBeOpenedIsANo) {
   const Bytes file = PackBuilder().OffsetWord(1793).Gap(1789).Add(kPP16).bytes();
-  const std::string path = tobek_test::FileWith("far", file);
   const tobek_test::ExactBlock head = HeadOf(file);
   const uintptr_t dw = reinterpret_cast<uintptr_t>(head.data());
-  EXPECT_EQ(IsSupported(fixtures::ScratchPath("no-such-file").c_str(), dw), 0) << "cannot be opened";
-  int32_t answer = 1;
-  tobek_test::SweepFaults([&] { answer = IsSupported(path.c_str(), dw); },
-                          [&](const std::string& fault) {
-                            EXPECT_EQ(answer, fault == tobek_test::kNoFault ? 1 : 0) << fault;
-                            tobek_test::ExpectNothingHeld(0, fault);
-                          });
+  EXPECT_EQ(IsSupported(fixtures::ScratchPath("no-such-file").c_str(), dw), 0);
+  EXPECT_EQ(IsSupported(tobek_test::FileWith("far", file).c_str(), dw), 1);
+  tobek_test::ExpectNothingHeld(0, "far look");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "failure_sweep.h"
 #include "kvr_fixtures.h"
 #include "tobek_test_support.h"
 
@@ -135,7 +136,7 @@ TEST(GetFile, ReadsTheInputAndClosesItBeforeCreatingTheOutput) {
   Dest dest;
   dest.path = fixtures::ScratchPath("order.out");
   const std::vector<PlatformOp> ops =
-      tobek_test::OpsOf([&] { EXPECT_EQ(Extract(packFile.c_str(), 774, dest, kFileToFile).rc, Ok); });
+      sweep::CallsOf([&] { EXPECT_EQ(Extract(packFile.c_str(), 774, dest, kFileToFile).rc, Ok); });
   const auto create = std::find(ops.begin(), ops.end(), PlatformOp::CreateWrite);
   ASSERT_NE(create, ops.end());
   EXPECT_NE(std::find(ops.begin(), create, PlatformOp::Close), create) << "the input is closed first";
@@ -306,56 +307,6 @@ TEST(GetFile, EachFailingCallGivesItsResultAndUndoesWhatWasDone) {
   }
 }
 
-TEST(GetFile, NoFaultLeavesAFileOpenOrABlockBehind) {
-  const PackBuilder pack = Pack();
-  const std::string packFile = FileWith("sweep.kvr", pack.bytes());
-  const std::string folder = FreshFolder("sweep-folder");
-  const ExactBlock block(Bytes(pack.bytes().begin() + 774, pack.bytes().end()));
-  struct Scenario {
-    const char* why;
-    uint32_t flag;
-    bool intoFolder;
-  };
-  const Scenario scenarios[] = {{"file to file", kFileToFile, false},
-                                {"file to memory", kFileToMemory, false},
-                                {"memory to file", kMemoryToFile, false},
-                                {"memory to memory", kMemoryToMemory, false},
-                                {"file into a folder", kFileToFile, true}};
-  for (const Scenario& s : scenarios) {
-    Dest dest;
-    Call call{};
-    tobek_test::SweepFaults(
-        [&] {
-          dest.variable = tobek_test::Marker();
-          dest.path = s.intoFolder ? folder : fixtures::ScratchPath("sweep.out");
-          std::remove(fixtures::ScratchPath("sweep.out").c_str());
-          std::remove((folder + "/001.KVR").c_str());
-          call = IsMemoryInput(s.flag) ? Extract(block.address(), block.length(), dest, s.flag)
-                                       : Extract(packFile.c_str(), 774, dest, s.flag);
-        },
-        [&](const std::string& fault) {
-          const std::string why = std::string(s.why) + ", " + fault;
-          if (call.rc == Ok) {
-            // Only a failed first window of the name's listing is survived, by its retry.
-            EXPECT_TRUE(fault == tobek_test::kNoFault || s.intoFolder)
-                << why << ": succeeded although a call failed";
-            const Bytes have = IsMemoryOutput(s.flag) ? tobek_test::TakeBlock(dest.variable)
-                                                      : fixtures::ReadFileBytes(
-                                                            s.intoFolder ? folder + "/001.KVR" : dest.path);
-            EXPECT_EQ(have, EntryBytes(pack, 1)) << why;
-            ExpectNothingHeld(0, why);
-            return;
-          }
-          ExpectNothingDelivered(call, dest, s.flag, why);
-          // A failed write may leave its file; nothing else creates one.
-          if (fault.find("Write") == std::string::npos) {
-            EXPECT_FALSE(fixtures::FileExists(fixtures::ScratchPath("sweep.out"))) << why;
-            EXPECT_FALSE(fixtures::FileExists(folder + "/001.KVR")) << why;
-          }
-        });
-  }
-}
-
 // ---- into a folder ----
 
 TEST(GetFile, IntoAFolderWritesTheEntryUnderItsListedName) {
@@ -469,7 +420,7 @@ TEST(GetFile, IntoAFolderFindsTheNameBeforeClosingTheInput) {
   Dest dest;
   dest.path = folder;
   const std::vector<PlatformOp> ops =
-      tobek_test::OpsOf([&] { EXPECT_EQ(Extract(packFile.c_str(), 908, dest, kFileToFile).rc, Ok); });
+      sweep::CallsOf([&] { EXPECT_EQ(Extract(packFile.c_str(), 908, dest, kFileToFile).rc, Ok); });
   // Header, entry, then the listing's windows at 0, 774 and 908, all before the input's close.
   const auto close = std::find(ops.begin(), ops.end(), PlatformOp::Close);
   EXPECT_EQ(std::count(ops.begin(), close, PlatformOp::Read), 5);

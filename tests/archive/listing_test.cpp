@@ -235,26 +235,6 @@ TEST(GetArchiveInfo, EachFailingCallGivesItsResult) {
   }
 }
 
-TEST(GetArchiveInfo, NoFaultLeavesAFileOpenOrABlockBehind) {
-  for (bool memory : {false, true}) {
-    const Input input = memory ? MemoryInput(ThreeImages().bytes()) : FileInput("sweep", ThreeImages().bytes());
-    HLOCAL list = tobek_test::Marker();
-    int32_t rc = Ok;
-    tobek_test::SweepFaults(
-        [&] { rc = GetArchiveInfo(input.buf(), input.len(), input.flag, &list); },
-        [&](const std::string& fault) {
-          const std::string why = std::string(memory ? "memory, " : "file, ") + fault;
-          if (rc == Ok) {
-            // Only a failed first window may be survived, by its 32-byte retry.
-            EXPECT_EQ(tobek_test::RecordsOf(tobek_test::TakeBlock(list)).size(), 3u) << why;
-          } else {
-            EXPECT_EQ(list, nullptr) << why;
-          }
-          ExpectNothingHeld(0, why);
-        });
-  }
-}
-
 // ---- GetFileInfo ----
 
 // The record GetFileInfo writes, or the bytes it left, after one call on a record full of markers.
@@ -402,15 +382,6 @@ TEST(GetFileInfo, EachFailingCallGivesItsResultAndZeros) {
   uint32_t reads = 0;
   for (uint32_t i = 0; i < PortableCallCount(); ++i) reads += PortableCallOp(i) == PlatformOp::Read;
   EXPECT_EQ(reads, 1u) << "entries after the one asked for are not looked for";
-  // Whatever fails, nothing stays open and the record is the entry's or zeros.
-  FileInfoResult result{Ok, {}};
-  tobek_test::SweepFaults([&] { result = Query(input, "002.KVR"); },
-                          [&](const std::string& fault) {
-                            if (result.rc != Ok) {
-                              EXPECT_EQ(result.record, kZeroRecord) << fault;
-                            }
-                            ExpectNothingHeld(0, fault);
-                          });
 }
 
 }  // namespace

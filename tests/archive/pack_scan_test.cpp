@@ -2,6 +2,7 @@
 // the block reader, and on a scripted window reader that shows which windows the walk asks for.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "block_read.h"
@@ -56,10 +57,11 @@ TEST(ScanForImage, TestsEveryFourthOffsetBelowWindowMinus16) {
   for (const Case& c : cases) {
     // The window lives on the heap with its exact size: a read past it is caught.
     const ExactBlock window(WindowWithHeaderAt(c.window, c.headerAt));
-    uint32_t length = 0xA5A5A5A5u;
-    const int32_t have = ScanForImage(window.data(), c.available, &length, c.window);
+    ImageHeaderInfo header;
+    std::memset(&header, 0xA5, sizeof header);
+    const int32_t have = ScanForImage(window.data(), c.available, &header, c.window);
     EXPECT_EQ(have, c.want) << c.why;
-    EXPECT_EQ(length, have >= 0 ? 38u : 0xA5A5A5A5u) << c.why << ": length written only when found";
+    EXPECT_EQ(header.totalLength, have >= 0 ? 38u : 0xA5A5A5A5u) << c.why << ": header written only when found";
   }
 }
 
@@ -85,10 +87,16 @@ std::string Describe(const std::vector<PackEntry>& entries) {
   return out.str();
 }
 
+// Where an entry lies: what a layout wants of the walk.
+struct At {
+  uint32_t position;
+  uint32_t length;
+};
+
 struct Layout {
   const char* why;
   Bytes pack;
-  std::vector<PackEntry> want;  // positions from the pack's start
+  std::vector<At> want;         // positions from the pack's start
   bool fileOnly = false;        // the layout needs a particular place in a file
   Bytes prefix = {};            // file-only: the bytes before the pack
 };
@@ -171,18 +179,28 @@ std::vector<Layout> Layouts() {
   return rows;
 }
 
-std::vector<PackEntry> Shifted(const std::vector<PackEntry>& entries, uint32_t by) {
-  std::vector<PackEntry> out;
-  for (const PackEntry& e : entries) out.push_back({e.position + by, e.length});
+std::vector<At> Shifted(const std::vector<At>& entries, uint32_t by) {
+  std::vector<At> out;
+  for (const At& e : entries) out.push_back({e.position + by, e.length});
   return out;
 }
 
-bool Same(const std::vector<PackEntry>& a, const std::vector<PackEntry>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].position != b[i].position || a[i].length != b[i].length) return false;
+// The walk's entries are where `want` says, and each carries its own header's description.
+bool Same(const std::vector<PackEntry>& have, const std::vector<At>& want) {
+  if (have.size() != want.size()) return false;
+  for (size_t i = 0; i < have.size(); ++i) {
+    if (have[i].position != want[i].position || have[i].length != want[i].length) return false;
+    if (have[i].header.totalLength != have[i].length) return false;
   }
   return true;
+}
+
+std::string Describe(const std::vector<At>& entries) {
+  std::ostringstream out;
+  out << "[";
+  for (const At& e : entries) out << " " << e.position << ":" << e.length;
+  out << " ]";
+  return out.str();
 }
 
 TEST(WalkPack, FindsTheImagesOfEveryLayoutInMemory) {
@@ -219,7 +237,7 @@ TEST(WalkPack, FindsTheImagesOfEveryLayoutInAFileAtAbsolutePositions) {
       const Reason why =
           WalkFilePack(file, static_cast<uint32_t>(content.size()), start, Collect, &found);
       PlatformClose(file);
-      const std::vector<PackEntry> want = Shifted(row.want, start);
+      const std::vector<At> want = Shifted(row.want, start);
       EXPECT_EQ(why, Reason::Done) << row.why << " (start " << start << ")";
       EXPECT_TRUE(Same(found.entries, want)) << row.why << " (start " << start << "): have "
                                              << Describe(found.entries) << ", want " << Describe(want);

@@ -1,8 +1,5 @@
 #include "tobek_test_support.h"
 
-#include "failure_sweep.h"
-#include "ldata.h"
-
 #include <cstdio>
 
 namespace tobek_test {
@@ -38,36 +35,6 @@ std::vector<Bytes> RecordsOf(const Bytes& list, size_t recordSize) {
     records.emplace_back(list.begin() + static_cast<long>(at), list.begin() + static_cast<long>(at + recordSize));
   }
   return records;
-}
-
-int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, LongPtr lData) {
-  ProgressLog* log = ldata::As<ProgressLog>(lData);
-  if (log == nullptr) return 0;
-  if (nDenom != 1) log->badArguments = true;
-  log->calls.push_back(nNum);
-  return static_cast<int>(log->calls.size()) - 1 == log->stopAt ? 1 : 0;
-}
-
-ScopedProgress::ScopedProgress(int stopAt) : id(ldata::Of(&log)) { log.stopAt = stopAt; }
-
-Bytes TakeBlock(HLOCAL block) {
-  const host_blocks::HandedBlock handed = host_blocks::TakeHandedBlock(block);
-  EXPECT_EQ(handed.locks, 0) << "block handed over locked";
-  return handed.bytes;
-}
-
-std::vector<PlatformOp> OpsOf(const std::function<void()>& scenario) { return sweep::CallsOf(scenario); }
-
-void SweepFaults(const std::function<void()>& scenario,
-                 const std::function<void(const std::string& fault)>& check) {
-  const std::vector<PlatformOp> ops = sweep::CallsOf(scenario);
-  check(kNoFault);
-  sweep::ForEachFault(ops, [&](const sweep::FaultPoint& point) {
-    sweep::Plant(point);
-    scenario();
-    PortableResetCalls();
-    check(sweep::DescribeFault(point));
-  });
 }
 
 }  // namespace tobek_test

@@ -1,7 +1,6 @@
 // What Tobek's tests share: exact-size memory inputs, pack files, the records a listing must
-// hold (built here the long way, not by the code under test), a recording progress callback,
-// the checks that a call left nothing open or alive, and the sweep that fails every platform
-// call of a scenario in turn.
+// hold (built here the long way, not by the code under test), and the host's checks of
+// tests/support with GetFile's progress steps (0 and 1 of 1).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "host_blocks.h"
+#include "host_checks.h"
 #include "kvr_fixtures.h"
 #include "platform_testing.h"
 #include "record_layout.h"
@@ -23,6 +23,11 @@ namespace tobek_test {
 using fixtures::Bytes;
 
 using host_blocks::ExactBlock;
+using host_checks::ExpectNothingHeld;
+using host_checks::kMarkerByte;
+using host_checks::Marker;
+using host_checks::RecordProgress;
+using host_checks::TakeBlock;
 
 // A zero-terminated string in a heap block of exactly its length plus one.
 class ExactString {
@@ -48,46 +53,9 @@ Bytes ExpectedRecord(uint32_t position, uint32_t length, uint32_t index);
 // The records of a list block's bytes, checked to be recordSize * n + 1 long with a zero last byte.
 std::vector<Bytes> RecordsOf(const Bytes& list, size_t recordSize = fixtures::kFileInfo.size);
 
-// Records every progress call and answers nonzero at the call with index `stopAt`.
-struct ProgressLog {
-  int stopAt = -1;
-  std::vector<int> calls;  // nNum of each call, in order
-  bool badArguments = false;
+// GetFile reports its progress as 0 and 1 of 1.
+struct ScopedProgress : host_checks::ScopedProgress {
+  explicit ScopedProgress(int stopAt = -1) : host_checks::ScopedProgress(1, stopAt) {}
 };
-int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, LongPtr lData);
-
-// A log and the lData that leads the callback to it: the log's address.
-struct ScopedProgress {
-  ProgressLog log;
-  LongPtr id;
-  explicit ScopedProgress(int stopAt = -1);
-  ScopedProgress(const ScopedProgress&) = delete;
-  ScopedProgress& operator=(const ScopedProgress&) = delete;
-};
-
-// Expects no open file but `hostFiles` of the test's own, and exactly `handed` live local blocks.
-inline void ExpectNothingHeld(int handed, const std::string& why, int hostFiles = 0) {
-  EXPECT_EQ(PortableOpenFiles(), hostFiles) << why << ": a file is left open";
-  EXPECT_EQ(PortableLiveFixedBlocks(), 0) << why << ": a private block is left alive";
-  EXPECT_EQ(PortableLiveLocalBlocks(), handed) << why << ": local blocks alive";
-}
-
-// The contents of a handed-over block, checked to be unlocked, then freed.
-Bytes TakeBlock(HLOCAL block);
-
-// A marker that no export writes, to show a host variable was left alone.
-inline HLOCAL Marker() { return reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A5A)); }
-constexpr uint8_t kMarkerByte = 0xA5;
-
-// The platform operations one run of `scenario` makes, with no fault planted.
-std::vector<PlatformOp> OpsOf(const std::function<void()>& scenario);
-
-// Runs `scenario` once with no fault, then once for every call of that clean run that can fail
-// or come up short, with that call failing (and, for reads and writes, once more with it coming
-// up short). `check` runs after each run with a description of the fault ("call 3 (Read) short"),
-// or kNoFault after the clean run.
-constexpr const char* kNoFault = "no fault";
-void SweepFaults(const std::function<void()>& scenario,
-                 const std::function<void(const std::string& fault)>& check);
 
 }  // namespace tobek_test

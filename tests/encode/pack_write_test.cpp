@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "encode/pack_write.h"
+#include "encode/encoder.h"
 #include "kvr_fixtures.h"
 
 using fixtures::Bytes;

@@ -1,6 +1,8 @@
-// The header recognizer, case by case in the order of the format's table.
+// The header recognizer, case by case in the order of the format's table, and the header writer
+// held to headers written out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -122,6 +124,50 @@ TEST(RecognizeImageHeader, ReadsNoMoreThanSixteenBytes) {
     std::unique_ptr<uint8_t[]> exact(new uint8_t[16]());
     std::memcpy(exact.get(), Padded(header).data(), 16);
     EXPECT_EQ(RecognizeImageHeader(exact.get(), 0, nullptr), 1);
+  }
+}
+
+TEST(RecognizeImageHeader, NamesTheVariant) {
+  const std::pair<fixtures::Variant, PictureVariant> variants[] = {
+      {fixtures::Variant::ShortPP, PictureVariant::Short8}, {fixtures::Variant::ShortDC, PictureVariant::Direct},
+      {fixtures::Variant::Shortpp, PictureVariant::Short4}, {fixtures::Variant::Long8, PictureVariant::Long8},
+      {fixtures::Variant::Long4, PictureVariant::Long4}};
+  for (const auto& variant : variants) {
+    const Bytes image = fixtures::MakeImage(variant.first, 4, 2);
+    ImageHeaderInfo info;
+    ASSERT_EQ(RecognizeImageHeader(image.data(), 0, &info), 1);
+    EXPECT_EQ(info.variant, variant.second) << fixtures::VariantName(variant.first);
+    EXPECT_STREQ(TraitsOf(info.variant).name, fixtures::VariantName(variant.first));
+  }
+}
+
+TEST(WritePictureHeader, WritesTheHeadersOfTheFormatsTable) {
+  struct Case {
+    PictureVariant variant;
+    uint32_t width, height;
+    Bytes want;           // written out by hand
+    uint32_t wantLength;  // of the whole picture
+  };
+  const Case cases[] = {
+      {PictureVariant::Short8, 3, 2, {'P', 'P', 0, 3, 0, 2}, 6 + 512 + 6},
+      {PictureVariant::Direct, 0x102, 1, {'D', 'C', 1, 2, 0, 1}, 6 + 2 * 258},
+      {PictureVariant::Short4, 3, 3, {'p', 'p', 0, 3, 0, 3}, 6 + 32 + 4},
+      {PictureVariant::Long8, 2048, 2, {0, 1, 1, 0, 8, 0, 0, 2, 0, 0, 2, 0x10, 0, 0, 0x10, 0}, 16 + 512 + 4096},
+      {PictureVariant::Long4, 5, 2, {0, 0, 0, 0x10, 0, 5, 0, 2, 0, 0, 0, 48, 0, 0, 0, 5}, 16 + 32 + 5},
+  };
+  for (const Case& c : cases) {
+    uint8_t out[17];
+    std::memset(out, 0xA5, sizeof out);
+    const uint32_t length = WritePictureHeader(c.variant, c.width, c.height, out);
+    EXPECT_EQ(length, c.want.size()) << TraitsOf(c.variant).name;
+    EXPECT_TRUE(std::equal(c.want.begin(), c.want.end(), out)) << TraitsOf(c.variant).name;
+    EXPECT_EQ(out[length], 0xA5) << TraitsOf(c.variant).name << ": wrote past the header";
+    EXPECT_EQ(PictureLength(c.variant, c.width, c.height), c.wantLength) << TraitsOf(c.variant).name;
+    // The recognizer takes what the writer writes, for exactly that length.
+    std::memset(out + length, 0, 16 - length);
+    ImageHeaderInfo info;
+    ASSERT_EQ(RecognizeImageHeader(out, c.wantLength, &info), 1) << TraitsOf(c.variant).name;
+    EXPECT_EQ(info.totalLength, c.wantLength);
   }
 }
 

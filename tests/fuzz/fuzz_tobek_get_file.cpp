@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ExactCopy pack(data + 1, size - 1);
   PortableResetCalls();
 
-  Found found{k, 0, false, PackEntry{0, 0}};
+  Found found{k, 0, false, PackEntry{0, 0, ImageHeaderInfo{}}};
   WalkPack(MemoryPackInput(pack.data(), static_cast<uint32_t>(pack.size())), 0, FindEntry, &found);
   const int64_t position = int64_t{found.found ? found.entry.position : k * 64} + shift;
 

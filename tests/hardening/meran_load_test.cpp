@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_blocks.h"
+#include "host_checks.h"
 #include "kvr_fixtures.h"
 #include "load.h"
 #include "meran_exports.h"
@@ -19,7 +20,7 @@ using fixtures::Bytes;
 
 namespace {
 
-std::string TakeBlock(HLOCAL block) { return host_blocks::TakeHandedBlock(block).text(); }
+std::string TakeBlock(HLOCAL block) { return host_checks::Text(host_checks::TakeBlock(block)); }
 
 // One call and everything it hands back, as a string to compare.
 typedef std::function<std::string()> Call;

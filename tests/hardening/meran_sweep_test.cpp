@@ -6,6 +6,7 @@
 
 #include "failure_sweep.h"
 #include "host_blocks.h"
+#include "host_checks.h"
 #include "kvr_fixtures.h"
 #include "meran_exports.h"
 
@@ -17,9 +18,9 @@ namespace {
 
 std::string AsBytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 
-std::string TakeBlock(HLOCAL block) { return host_blocks::TakeHandedBlock(block).text(); }
+std::string TakeBlock(HLOCAL block) { return host_checks::Text(host_checks::TakeBlock(block)); }
 
-const HLOCAL kMarker = reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A5A));
+const HLOCAL kMarker = host_checks::Marker();
 
 struct Inputs {
   Bytes image;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_blocks.h"
+#include "host_checks.h"
 #include "kvr_fixtures.h"
 #include "record_layout.h"
 #include "load.h"
@@ -33,7 +34,7 @@ using host_blocks::kMemoryToFile;
 using host_blocks::kMemoryToMemory;
 constexpr size_t kHeadBytes = 1822;
 
-std::string TakeBlock(HLOCAL block) { return host_blocks::TakeHandedBlock(block).text(); }
+std::string TakeBlock(HLOCAL block) { return host_checks::Text(host_checks::TakeBlock(block)); }
 
 std::string ReadBack(const std::string& path) {
   if (!fixtures::FileExists(path)) return "<none>";

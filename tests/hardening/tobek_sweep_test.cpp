@@ -12,6 +12,7 @@
 
 #include "failure_sweep.h"
 #include "host_blocks.h"
+#include "host_checks.h"
 #include "kvr_fixtures.h"
 #include "record_layout.h"
 #include "tobek_exports.h"
@@ -33,15 +34,11 @@ using host_blocks::kMemoryToFile;
 using host_blocks::kMemoryToMemory;
 constexpr int32_t kPackAt = 1000;  // where the pack starts in the file of the listing cases
 
-const HLOCAL kMarker = reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A5A));
+const HLOCAL kMarker = host_checks::Marker();
 
 std::string AsBytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 
-std::string TakeBlock(HLOCAL block) {
-  const host_blocks::HandedBlock handed = host_blocks::TakeHandedBlock(block);
-  EXPECT_EQ(handed.locks, 0) << "a block handed over locked";
-  return handed.text();
-}
+std::string TakeBlock(HLOCAL block) { return host_checks::Text(host_checks::TakeBlock(block)); }
 
 using Exact = host_blocks::ExactBlock;
 
@@ -394,7 +391,7 @@ TEST(TobekSweep, TheCleanRunsDeliverTheRightThings) {
   EXPECT_EQ(RunDetectThroughHandle(in.twoImages, noFault).rc, 0);
   EXPECT_EQ(RunDetectThroughHandle(in.twoImagesLed, noFault).rc, 0);
   EXPECT_EQ(RunDetectFromHead(in.farLeadFile, *in.farLeadHead, noFault).rc, 0);
-  sweep::ExpectClean("the clean runs");
+  host_checks::ExpectNothingHeld(0, "the clean runs");
 }
 
 // Memory input of GetFileInfo, and IsSupported from a head that answers without the far look,
@@ -411,7 +408,7 @@ TEST(TobekSweep, MemoryQuestionsTouchNoPlatform) {
   const Exact headBlock(head);
   EXPECT_EQ(IsSupported("no-such-file", reinterpret_cast<uintptr_t>(headBlock.data())), 1);
   EXPECT_EQ(PortableCallCount(), 0u);
-  sweep::ExpectClean("memory questions");
+  host_checks::ExpectNothingHeld(0, "memory questions");
 }
 
 }  // namespace

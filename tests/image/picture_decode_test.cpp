@@ -1,4 +1,4 @@
-// The colour widening and the row conversion, on byte buffers with no platform in between.
+// The row conversion, on byte buffers with no platform in between.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,37 +6,14 @@
 #include <new>
 #include <vector>
 
+#include "bitmap_info.h"
+#include "colour_word.h"
+#include "direct_colour.h"
 #include "kvr_fixtures.h"
 #include "kvr_picture.h"
-#include "direct_colour.h"
-#include "bitmap_info.h"
 #include "picture_decode.h"
 
 namespace {
-
-TEST(ExpandColor15, WidensEachChannelFromItsOwnBits) {
-  struct Case {
-    const char* why;
-    uint32_t word;
-    Bgr want;
-  };
-  const Case cases[] = {
-      {"blue bits only", 0x7C00, {248, 0, 0}},
-      {"green bits only", 0x03E0, {0, 248, 0}},
-      {"red bits only", 0x001F, {0, 0, 248}},
-      {"all colour bits", 0x7FFF, {248, 248, 248}},
-      {"all bits with the flag", 0xFFFF, {252, 252, 252}},
-      {"the flag alone", 0x8000, {4, 4, 4}},
-      {"flag and red", 0x801F, {4, 4, 252}},
-      {"one step of each", 0x0421, {8, 8, 8}},
-  };
-  for (const Case& c : cases) {
-    const Bgr have = ExpandColor15(c.word);
-    EXPECT_EQ(have.blue, c.want.blue) << c.why;
-    EXPECT_EQ(have.green, c.want.green) << c.why;
-    EXPECT_EQ(have.red, c.want.red) << c.why;
-  }
-}
 
 TEST(BitmapStride, PadsRowsToWholeWords) {
   struct Case {
@@ -162,7 +139,7 @@ class ExactBlock {
 // the first mismatch is reported.
 ::testing::AssertionResult RowMatches(const uint8_t* in, const uint8_t* out, uint32_t width) {
   for (uint32_t x = 0; x < width; ++x) {
-    const Bgr want = ExpandColor15(ReadBe16(in + 2 * x));
+    const Rgb8 want = WidenColourWord(ReadBe16(in + 2 * x));
     const uint8_t* have = out + 3 * x;
     if (have[0] != want.blue || have[1] != want.green || have[2] != want.red) {
       return ::testing::AssertionFailure() << "pixel " << x << " of " << width << ": have " << int{have[0]} << ","
@@ -177,7 +154,7 @@ class ExactBlock {
 // to past the streaming head (up to 63 pixels), whole 64-pixel spans and every tail, at every
 // alignment of the row in a cache line, from an input of exactly 2 × width bytes into an output
 // of exactly 3 × width.
-TEST(ExpandDirectRow, EveryPathAgreesWithExpandColor15AtEveryWidthAndAlignment) {
+TEST(ExpandDirectRow, EveryPathAgreesWithTheWideningAtEveryWidthAndAlignment) {
   constexpr uint32_t kWidest = 160;
   std::vector<uint8_t> words(2 * kWidest);
   uint32_t state = 99;

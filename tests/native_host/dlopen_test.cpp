@@ -3,49 +3,21 @@
 // libraries are the shipped ones, which count nothing: the test counts the process's open files
 // itself, and LeakSanitizer (the sanitizer build) finds any block left alive at exit.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "dlopen_library.h"
 #include "kvr_fixtures.h"
 #include "plugin_abi.h"
 #include "record_layout.h"
 
 namespace {
 
-struct Library {
-  void* handle = nullptr;
-  explicit Library(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
-  ~Library() {
-    if (handle != nullptr) dlclose(handle);
-  }
-  template <typename F>
-  F Find(const char* name) const {
-    return reinterpret_cast<F>(dlsym(handle, name));
-  }
-};
+using dlopen_host::Library;
 
 typedef int32_t (*GetPluginInfoFn)(int32_t, char*, int32_t);
-typedef void* (*HostLockFn)(HLOCAL);
-typedef void (*HostUnlockFn)(HLOCAL);
-typedef uint32_t (*HostSizeFn)(HLOCAL);
-typedef void (*HostFreeFn)(HLOCAL);
-
-struct HostOps {
-  HostLockFn lock;
-  HostUnlockFn unlock;
-  HostSizeFn size;
-  HostFreeFn free;
-};
-
-HostOps FindHostOps(const Library& library) {
-  HostOps ops{library.Find<HostLockFn>("HostBlockLock"), library.Find<HostUnlockFn>("HostBlockUnlock"),
-              library.Find<HostSizeFn>("HostBlockSize"), library.Find<HostFreeFn>("HostBlockFree")};
-  EXPECT_TRUE(ops.lock && ops.unlock && ops.size && ops.free);
-  return ops;
-}
 
 // The process's open file descriptors.
 int OpenDescriptors() {
@@ -57,31 +29,30 @@ int OpenDescriptors() {
   return count;
 }
 
-fixtures::Bytes Take(const HostOps& ops, HLOCAL block) {
-  const uint8_t* bytes = static_cast<const uint8_t*>(ops.lock(block));
-  fixtures::Bytes copy(bytes, bytes + ops.size(block));
-  ops.unlock(block);
-  ops.free(block);
-  return copy;
+// The block operations a host needs for what the library hands it.
+void ExpectBlockOperations(const Library& library) {
+  for (const char* name : {"HostBlockLock", "HostBlockUnlock", "HostBlockSize", "HostBlockFree"}) {
+    EXPECT_NE(dlsym(library.handle(), name), nullptr) << name;
+  }
 }
 
 TEST(NativeLibraries, MeranDecodesForADlopenHost) {
   Library meran(KVR_MERAN_SO);
-  ASSERT_NE(meran.handle, nullptr) << dlerror();
+  ASSERT_NE(meran.handle(), nullptr) << dlerror();
   for (const std::string name : {"GetPluginInfo", "IsSupported", "GetPictureInfo", "GetPicture", "GetPreview"}) {
-    EXPECT_NE(dlsym(meran.handle, name.c_str()), nullptr) << name;
-    EXPECT_NE(dlsym(meran.handle, (name + "W").c_str()), nullptr) << name << "W";
+    EXPECT_NE(dlsym(meran.handle(), name.c_str()), nullptr) << name;
+    EXPECT_NE(dlsym(meran.handle(), (name + "W").c_str()), nullptr) << name << "W";
   }
   // The layer's own functions stay inside the library, and it has no test hooks to offer.
-  EXPECT_EQ(dlsym(meran.handle, "PlatformOpenRead"), nullptr);
-  EXPECT_EQ(dlsym(meran.handle, "RecognizeImageHeader"), nullptr);
-  EXPECT_EQ(dlsym(meran.handle, "PortableResetCalls"), nullptr);
+  EXPECT_EQ(dlsym(meran.handle(), "PlatformOpenRead"), nullptr);
+  EXPECT_EQ(dlsym(meran.handle(), "RecognizeImageHeader"), nullptr);
+  EXPECT_EQ(dlsym(meran.handle(), "PortableResetCalls"), nullptr);
+  ExpectBlockOperations(meran);
 
   char text[16];
   ASSERT_EQ(meran.Find<GetPluginInfoFn>("GetPluginInfo")(0, text, sizeof text), 5);
   EXPECT_STREQ(text, "00IN");
 
-  const HostOps ops = FindHostOps(meran);
   const fixtures::Bytes image = fixtures::MakeImage(fixtures::Variant::ShortDC, 21, 13);
   const std::string path = fixtures::ScratchFileWith("dlopen-dc.kvr", image);
   typedef int32_t (*GetPictureFn)(const char*, LongPtr, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback, LongPtr);
@@ -94,8 +65,8 @@ TEST(NativeLibraries, MeranDecodesForADlopenHost) {
     ASSERT_EQ(meran.Find<GetPictureFn>("GetPicture")(buf, memory ? static_cast<LongPtr>(image.size()) : 0,
                                                      memory ? 1 : 0, &info, &bits, nullptr, 0),
               0);
-    EXPECT_EQ(Take(ops, info), want.info);
-    EXPECT_EQ(Take(ops, bits), want.pixels);
+    EXPECT_EQ(meran.Take(info), want.info);
+    EXPECT_EQ(meran.Take(bits), want.pixels);
   }
   EXPECT_EQ(OpenDescriptors(), descriptors);
 }
@@ -103,18 +74,18 @@ TEST(NativeLibraries, MeranDecodesForADlopenHost) {
 #ifdef KVR_TOBEK_SO
 TEST(NativeLibraries, TobekListsForADlopenHost) {
   Library tobek(KVR_TOBEK_SO);
-  ASSERT_NE(tobek.handle, nullptr) << dlerror();
+  ASSERT_NE(tobek.handle(), nullptr) << dlerror();
   for (const std::string name : {"GetPluginInfo", "IsSupported", "GetArchiveInfo", "GetFileInfo", "GetFile"}) {
-    EXPECT_NE(dlsym(tobek.handle, name.c_str()), nullptr) << name;
-    EXPECT_NE(dlsym(tobek.handle, (name + "W").c_str()), nullptr) << name << "W";
+    EXPECT_NE(dlsym(tobek.handle(), name.c_str()), nullptr) << name;
+    EXPECT_NE(dlsym(tobek.handle(), (name + "W").c_str()), nullptr) << name << "W";
   }
-  EXPECT_EQ(dlsym(tobek.handle, "PlatformOpenRead"), nullptr);
-  EXPECT_EQ(dlsym(tobek.handle, "PortableResetCalls"), nullptr);
+  EXPECT_EQ(dlsym(tobek.handle(), "PlatformOpenRead"), nullptr);
+  EXPECT_EQ(dlsym(tobek.handle(), "PortableResetCalls"), nullptr);
+  ExpectBlockOperations(tobek);
   char text[16];
   ASSERT_EQ(tobek.Find<GetPluginInfoFn>("GetPluginInfo")(0, text, sizeof text), 5);
   EXPECT_STREQ(text, "00AM");
 
-  const HostOps ops = FindHostOps(tobek);
   fixtures::PackBuilder pack;
   pack.Add(fixtures::MakeImage(fixtures::Variant::ShortPP, 8, 8)).Add(fixtures::MakeImage(fixtures::Variant::Long4, 6, 2));
   // The same listing through both widths of the export, each in its own record layout.
@@ -125,7 +96,7 @@ TEST(NativeLibraries, TobekListsForADlopenHost) {
     ASSERT_EQ(tobek.Find<GetArchiveInfoFn>(form.first)(pack.bytes().data(), static_cast<LongPtr>(pack.size()), 1, &list),
               0)
         << form.first;
-    const fixtures::Bytes records = Take(ops, list);
+    const fixtures::Bytes records = tobek.Take(list);
     ASSERT_EQ(records.size(), 2 * form.second.size + 1) << form.first;
     EXPECT_EQ(fixtures::RecordName(form.second, &records[form.second.size]), "001.KVR") << form.first;
   }
@@ -134,7 +105,7 @@ TEST(NativeLibraries, TobekListsForADlopenHost) {
   const int descriptors = OpenDescriptors();
   HLOCAL list = nullptr;
   ASSERT_EQ(tobek.Find<GetArchiveInfoFn>("GetArchiveInfo")(path.c_str(), 0, 0, &list), 0);
-  EXPECT_EQ(Take(ops, list).size(), 2 * fixtures::kFileInfo.size + 1);
+  EXPECT_EQ(tobek.Take(list).size(), 2 * fixtures::kFileInfo.size + 1);
   EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host_checks.h"
 #include "ldata.h"
 
 namespace sweep {
@@ -11,12 +12,6 @@ LongPtr ProgressData(Outcome* outcome) { return ldata::Of(outcome); }
 int32_t PLUGIN_CALL RecordProgress(int32_t /*nNum*/, int32_t /*nDenom*/, LongPtr lData) {
   ldata::As<Outcome>(lData)->progressAt.push_back(PortableCallCount());
   return 0;
-}
-
-void ExpectClean(const std::string& why) {
-  EXPECT_EQ(PortableOpenFiles(), 0) << why << ": a file is left open";
-  EXPECT_EQ(PortableLiveLocalBlocks(), 0) << why << ": a local block is left alive";
-  EXPECT_EQ(PortableLiveFixedBlocks(), 0) << why << ": a private block is left alive";
 }
 
 std::string DescribeFault(const FaultPoint& point) {
@@ -51,6 +46,17 @@ void Plant(const FaultPoint& point) {
   PortableFailCall(point.index, point.kind);
 }
 
+void EachFault(const std::function<void()>& scenario, const std::function<void(const std::string& fault)>& check) {
+  const std::vector<PlatformOp> ops = CallsOf(scenario);
+  check(kNoFault);
+  ForEachFault(ops, [&](const FaultPoint& point) {
+    Plant(point);
+    scenario();
+    PortableResetCalls();
+    check(DescribeFault(point));
+  });
+}
+
 void RunSweep(const SweepCase& c) {
   // The clean run: its calls are the ones to fail.
   const Outcome clean = c.run([] { PortableResetCalls(); });
@@ -58,7 +64,7 @@ void RunSweep(const SweepCase& c) {
   for (uint32_t i = 0; i < PortableCallCount(); ++i) trace.push_back(PortableCallOp(i));
   ASSERT_EQ(clean.rc, 0) << c.name << ": the clean run fails";
   EXPECT_EQ(clean.handedBlocks, c.handedOnSuccess) << c.name;
-  ExpectClean(c.name + ", clean run");
+  host_checks::ExpectNothingHeld(0, c.name + ", clean run");
   ASSERT_FALSE(trace.empty()) << c.name << ": no platform call to fail";
 
   int planted = 0;
@@ -67,7 +73,7 @@ void RunSweep(const SweepCase& c) {
     const Outcome have = c.run([&point] { Plant(point); });
     ++planted;
     EXPECT_EQ(have.rc, c.expect(point)) << why;
-    ExpectClean(why);
+    host_checks::ExpectNothingHeld(0, why);
     if (have.rc == 0) {
       // A fault the export got round must not change what it delivers.
       EXPECT_EQ(have.handedBlocks, c.handedOnSuccess) << why;

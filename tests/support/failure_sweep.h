@@ -53,14 +53,18 @@ void ForEachFault(const std::vector<PlatformOp>& trace, const std::function<void
 // Plants `point` for the next run on this thread, forgetting the calls made so far.
 void Plant(const FaultPoint& point);
 
+// For a piece of the plug-ins below the exports, which RunSweep's rules do not fit: runs
+// `scenario` once with no fault, then once for every fault ForEachFault plants in that clean
+// run's calls. `check` runs after each run with DescribeFault's words, or kNoFault after the
+// clean run.
+constexpr const char* kNoFault = "no fault";
+void EachFault(const std::function<void()>& scenario, const std::function<void(const std::string& fault)>& check);
+
 // "call 3 (Read #1) failing", for messages.
 std::string DescribeFault(const FaultPoint& point);
 
 // Records progress calls into the Outcome of the current run.
 int32_t PLUGIN_CALL RecordProgress(int32_t nNum, int32_t nDenom, LongPtr lData);
 LongPtr ProgressData(Outcome* outcome);
-
-// Expects no open file and no live block of any kind.
-void ExpectClean(const std::string& why);
 
 }  // namespace sweep

@@ -12,7 +12,7 @@
 #include "core/output_file.h"
 #include "core/paths.h"
 #include "core/progress.h"
-#include "encode/palette_quantise.h"
+#include "encode/encoder.h"
 
 namespace kvr {
 

@@ -1,7 +1,7 @@
 #include "commands/encoding.h"
 
 #include "core/jobs.h"
-#include "encode/palette_quantise.h"
+#include "encode/encoder.h"
 #include "encode/png_input.h"
 
 namespace kvr {

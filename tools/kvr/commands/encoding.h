@@ -8,7 +8,7 @@
 #include "core/command.h"
 #include "core/file_bytes.h"
 #include "core/status.h"
-#include "encode/picture_encode.h"
+#include "encode/encoder.h"
 
 namespace kvr {
 

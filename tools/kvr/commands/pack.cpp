@@ -8,8 +8,7 @@
 #include "core/jobs.h"
 #include "core/paths.h"
 #include "core/progress.h"
-#include "encode/pack_write.h"
-#include "encode/palette_quantise.h"
+#include "encode/encoder.h"
 #include "encode/png_input.h"
 
 namespace kvr {

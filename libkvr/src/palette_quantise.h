@@ -1,0 +1,33 @@
+// Reducing a picture to a palette of a few colour words, with libimagequant.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kvr.h"
+
+namespace libkvr {
+
+// A picture of 8-bit red, green and blue, 3 bytes a pixel, rows from the top, not padded.
+struct RgbPixels {
+  uint32_t width;
+  uint32_t height;
+  const uint8_t* rgb;
+};
+
+// Chooses at most `maxColours` (2 to 256) colour words for `image` and gives every pixel the
+// index of one of them, with Floyd-Steinberg dithering when `dither` is set, on at most
+// `threads` OpenMP threads (0: as the calling thread's OpenMP setting says). On KVR_OK
+// `*palette` holds at most `maxColours` words and `*indexes` one index per pixel below
+// palette->size(); on failure (KVR_EQUANTISE, KVR_ENOMEM) neither is written.
+//
+// The quantiser sees the picture's own colours, not colours already moved to colour words: its
+// choice of palette is made on what the picture shows, and moving the picture to words first
+// would hand it colour steps of 4 to 8 that it takes for detail. Its palette is then moved to
+// the nearest words, and the pixels are mapped (and dithered) a second time against exactly
+// those words, so that every index, and every error the dithering spreads, is measured against
+// the colour a reader will show.
+kvr_error QuantiseToWords(const RgbPixels& image, uint32_t maxColours, bool dither, unsigned threads,
+                          std::vector<uint16_t>* palette, std::vector<uint8_t>* indexes);
+
+}  // namespace libkvr
