@@ -31,7 +31,7 @@ else()
   endif()
 endif()
 
-# A deliverable: `cmake --install` puts it into the install prefix (dist/), the 64-bit Windows
+# A deliverable: `cmake --install` in the dist layout puts it into the install prefix (dist/), the 64-bit Windows
 # plug-ins into x64/ beside the 32-bit ones. In a native build tree the deliverables meet in its
 # bin/, since the kvr tool loads the shared libraries from its own folder.
 function(kvr_deliver target)
@@ -45,7 +45,10 @@ function(kvr_deliver target)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin"
       LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
-    install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE DESTINATION .)
+    # The system layout puts each deliverable where packaging/CMakeLists.txt says.
+    if(KVR_INSTALL_LAYOUT STREQUAL "dist")
+      install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE DESTINATION .)
+    endif()
   endif()
 endfunction()
 
