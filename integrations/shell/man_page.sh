@@ -20,5 +20,7 @@ include=$out.h2m
     done
 } > "$include"
 
+# The version alone: the rest of what --version prints names this build's files.
+version=$("$kvr" --version | head -n 1)
 help2man --no-info --name="KVR pictures and packs on the command line" --section=1 \
-  --include="$include" --output="$out" "$kvr"
+  --version-string="${version#kvr }" --include="$include" --output="$out" "$kvr"
