@@ -65,9 +65,20 @@ KVR_WEB_BUILD_PACKAGES=(cmake make emscripten node-acorn nodejs "${KVR_NPM_PACKA
 KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 "${KVR_WEB_BUILD_PACKAGES[@]}")
 # The kvr tool: PNG files in and out (libpng), palette quantisation for its encoder.
 KVR_BUILD_PACKAGES+=(libpng-dev libimagequant-dev)
+# The desktop integrations and the Debian package: GdkPixbuf's and Qt's development files, the
+# folders pkg-config names (bash-completion's among them), help2man for the man page, dpkg-dev's
+# dpkg-shlibdeps for the package's dependencies.
+KVR_BUILD_PACKAGES+=(pkgconf libgdk-pixbuf-2.0-dev qtbase5-dev qt6-base-dev bash-completion help2man dpkg-dev)
 # What the tests need on top: unit tests, benchmarks, fuzzing, Wine (its 32-bit and 64-bit
 # loaders) to run the real DLLs, Chromium for the viewer page, a JSON parser to read back what
 # kvr prints, and pkg-config to build libkvr's example against the installed library.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                    clang libclang-rt-14-dev wine wine32:i386 wine64 chromium nlohmann-json3-dev
                    pkgconf)
+# The desktop integrations' host programs, run by Debian's /usr/bin/python3 with pytest: GdkPixbuf
+# through python3-gi, Qt through python3-pyqt5, gio, xdg-mime (with the Perl module it needs
+# without a desktop), shared-mime-info, gdk-pixbuf-thumbnailer, man, and Eye of GNOME under Xvfb,
+# whose screen ImageMagick's import takes.
+KVR_TEST_PACKAGES+=(python3-pytest python3-gi gir1.2-gdkpixbuf-2.0 python3-pyqt5 libglib2.0-bin xdg-utils
+                    libfile-mimeinfo-perl shared-mime-info libgdk-pixbuf2.0-bin man-db eog xvfb xauth
+                    imagemagick)

@@ -6,10 +6,13 @@
 #      ThreadSanitizer;
 #   3. the shipped native libraries, installed into dist/: no test instrumentation in them,
 #      libkvr's exports, and the C example built with pkg-config against the installed files;
-#   4. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
+#   4. the desktop integrations in their host programs (GdkPixbuf, Qt 5 and Qt 6, gio, the
+#      thumbnailers), and the Debian package built, installed, used (Eye of GNOME under Xvfb
+#      among its users) and removed;
+#   5. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
 #      through their ANSI and wide exports, and the DLLs' export tables and code;
-#   5. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
-#   6. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
+#   6. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
+#   7. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -33,6 +36,15 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -
 stage "the shipped native libraries in dist/"
 install_tree native
 scripts/check_shipped.sh
+
+stage "the desktop integrations in their host programs, and the Debian package installed"
+build_tree deb
+ctest --test-dir build/deb --output-on-failure
+if [ "$(id -u)" = 0 ]; then
+  scripts/test_deb.sh
+else
+  echo "skipped: the Debian package is installed and removed only by root (scripts/test_deb.sh)"
+fi
 
 stage "the DLLs under Wine, 32-bit and 64-bit"
 # The 64-bit host holds its answers to those the 32-bit host writes, so the 32-bit one runs first.

@@ -13,14 +13,13 @@ scratch=$PWD/build/deb/package-test
 rm -rf "$scratch"
 mkdir -p "$scratch"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+libdir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 # ---- the package's files ----
 dpkg-deb -c "$package" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort > "$scratch/paths"
-for path in /usr/bin/kvr /usr/lib/x86_64-linux-gnu/libkvr.so.1 /usr/include/kvr.h \
-            /usr/lib/x86_64-linux-gnu/pkgconfig/kvr.pc \
+for path in /usr/bin/kvr "$libdir/libkvr.so.1" /usr/include/kvr.h "$libdir/pkgconfig/kvr.pc" \
             "$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)/libpixbufloader-kvr.so" \
-            "$(qmake -query QT_INSTALL_PLUGINS)/imageformats/libqkvr.so" \
-            /usr/lib/x86_64-linux-gnu/qt6/plugins/imageformats/libqkvr.so \
+            "$libdir/qt5/plugins/imageformats/libqkvr.so" "$libdir/qt6/plugins/imageformats/libqkvr.so" \
             /usr/share/mime/packages/kvr.xml /usr/share/thumbnailers/kvr.thumbnailer \
             /usr/share/man/man1/kvr.1.gz /usr/share/bash-completion/completions/kvr; do
   grep -qx "$path" "$scratch/paths" || fail "the package lacks $path"
@@ -46,7 +45,7 @@ while read -r file; do
   mapfile -t -O "${#needed[@]}" needed < <(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 done < <(find "$scratch/root" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' sh {} \; -print)
 linked=$(for library in $(printf '%s\n' "${needed[@]}" | sort -u | grep -v '^libkvr\.so\.1$'); do
-           path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64/ { print $NF; exit }')
+           path=$(ldconfig -p | awk -v l="$library" -v d="/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/" '$1 == l && index($NF, d) { print $NF; exit }')
            dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path"
          done | cut -d: -f1 | sort -u | tr '\n' ' ')
 depends=$(dpkg-deb -f "$package" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u | tr '\n' ' ')

@@ -76,7 +76,8 @@ def main(picture, reference, screenshot):
     if centre is None:
         print(f"eog_screenshot: no screenshot was taken; {scratch}/eog.log", file=sys.stderr)
         return 1
-    shutil.copy(shot, screenshot)
+    # The screenshot kept is the window alone: the screen trimmed of the black around it.
+    subprocess.run(["convert", shot, "-trim", "+repage", screenshot], check=True)
     if not (centre <= want and len(centre) > 1):
         print(f"eog_screenshot: the centre of {screenshot} holds {len(centre - want)} colours the picture "
               f"has not ({scratch}/eog.log)", file=sys.stderr)

@@ -96,10 +96,12 @@ def test_the_thumbnailer_entry_makes_a_thumbnail_as_a_file_manager_runs_it(tmp_p
 
 
 def test_eye_of_gnome_shows_a_picture(tmp_path):
-    subprocess.run(["kvr", "extract", os.environ["KVR_DEMO_PACK"], "000.KVR", "-o", str(tmp_path)], check=True,
+    """The demonstration pack's first picture, which the screenshot in the README shows."""
+    folder = tmp_path / "pictures"
+    subprocess.run(["kvr", "extract", os.environ["KVR_DEMO_PACK"], "000.KVR", "-o", str(folder)], check=True,
                    stdout=subprocess.DEVNULL)
-    picture = tmp_path / "sunset.kvr"
-    os.rename(tmp_path / "000.KVR", picture)
+    picture = folder / "sunset.kvr"
+    os.rename(folder / "000.KVR", picture)
     subprocess.run(["kvr", "convert", str(picture), "-o", str(tmp_path), "-q"], check=True)
     here = os.path.dirname(os.path.abspath(__file__))
     subprocess.run(["/usr/bin/python3", os.path.join(here, "eog_screenshot.py"), str(picture),
