@@ -5,8 +5,8 @@ which Eye of GNOME's window opens in the middle, whose centre holds the picture'
 
 REFERENCE.png is the picture decoded by other code (`kvr convert`); the patch at the centre of
 the screen must hold its colours alone, as it does when Eye of GNOME shows the picture at its own
-size. Eye of GNOME finds the loader and the MIME type as the environment says: installed, or the
-build tree's (scripts/eog_screenshot.sh)."""
+size. SCREENSHOT.png is Eye of GNOME's window, trimmed out of the screen. Eye of GNOME finds the
+loader and the MIME type where the system has them (scripts/test_deb.sh installs them)."""
 import os
 import shutil
 import subprocess
@@ -56,18 +56,20 @@ def main(picture, reference, screenshot):
                                "sh", os.path.abspath(picture), scratch], env=env)
     deadline = time.time() + PATIENCE + 10
     centre = None
+    seen, shown = set(), 0
     try:
-        while time.time() < deadline and runner.poll() is None:
+        # Until two screenshots in a row show the picture: the window has settled by the second.
+        while time.time() < deadline and runner.poll() is None and shown < 2:
             time.sleep(0.5)
-            shots = sorted((f for f in os.listdir(scratch) if f.startswith("screen-")),
-                           key=lambda f: int(f[7:-4]))
+            shots = [f for f in os.listdir(scratch) if f.startswith("screen-") and f not in seen]
             if not shots:
                 continue
-            shutil.copy(os.path.join(scratch, shots[-1]), shot)
+            latest = max(shots, key=lambda f: int(f[7:-4]))
+            seen.add(latest)
+            shutil.copy(os.path.join(scratch, latest), shot)
             screen = GdkPixbuf.Pixbuf.new_from_file(shot)
             centre = colours(screen, WIDTH // 2 - PATCH, HEIGHT // 2 - PATCH, 2 * PATCH + 1, 2 * PATCH + 1)
-            if centre <= want and len(centre) > 1:
-                break
+            shown = shown + 1 if centre <= want and len(centre) > 1 else 0
         open(os.path.join(scratch, "stop"), "w").close()
         runner.wait(timeout=30)
     finally:
