@@ -31,7 +31,8 @@ configure_tree() {
     # emscripten's JavaScript optimiser finds Debian's acorn only through NODE_PATH.
     web) NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} \
            emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DKVR_TESTS=OFF ;;
-    bench) cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON -DKVR_TESTS=OFF ;;
+    bench) cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON -DKVR_TESTS=OFF \
+             -DKVR_DESKTOP=OFF ;;
     fuzz) CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_FUZZ=ON \
             -DKVR_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ ;;
     *) echo "no build tree called $name" >&2; return 1 ;;

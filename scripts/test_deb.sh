@@ -71,7 +71,7 @@ trap 'dpkg_retry -r kvr || true' EXIT
 grep -q libpixbufloader-kvr.so "$loaders_cache" || fail "the loaders' cache does not list the loader"
 
 build/deb/tools/demo/make_demo_pack "$scratch/demo.kvr" > /dev/null
-env -i HOME="$scratch" PATH=/usr/bin:/bin KVR_DESKTOP_FIXTURES="$PWD/build/deb/desktop-scratch/fixtures" \
+env -i HOME="$scratch" PATH=/usr/bin:/bin PYTHONDONTWRITEBYTECODE=1 KVR_DESKTOP_FIXTURES="$PWD/build/deb/desktop-scratch/fixtures" \
   KVR_DESKTOP_SCRATCH="$scratch/tests" KVR_DEMO_PACK="$scratch/demo.kvr" \
   KVR_EOG_SCREENSHOT="$PWD/build/deb/eog-screenshot.png" \
   /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/desktop/installed_test.py
