@@ -46,6 +46,20 @@ void ReleaseEntry(const EntryBytes& entry) {
 
 bool IsSeparator(uint32_t c) { return c == '\\' || c == '/'; }
 
+// Whether a folder path of `length` units already ends in a separator. A wide path's last unit
+// tells. An ANSI path is read as the system reads it: in a double-byte code page (Japanese,
+// Chinese, Korean) the second byte of a character may be 0x5C, the byte of a backslash, so the
+// string is walked character by character from its start and only a last character of one byte
+// can be a separator.
+bool EndsWithSeparator(const WideChar* path, uint32_t length) {
+  return length > 0 && IsSeparator(path[length - 1]);
+}
+bool EndsWithSeparator(const char* path, uint32_t length) {
+  uint32_t last = 0;  // where the last character begins
+  for (uint32_t i = 0; i < length; i += (PlatformIsLeadByte(static_cast<uint8_t>(path[i])) ? 2 : 1)) last = i;
+  return length > 0 && last == length - 1 && IsSeparator(static_cast<uint8_t>(path[last]));
+}
+
 // `folder`, a separator unless it already ends with one, and the ASCII `name`, into `path`, in
 // the folder's width. WriteFailed when the joined path does not fit.
 template <typename Char>
@@ -55,7 +69,7 @@ Reason JoinPath(const Char* folder, const char* name, Char (&path)[kMaxPathUnits
     if (length + 1 >= kMaxPathUnits) return Reason::WriteFailed;
     path[length++] = *p;
   }
-  if (length > 0 && !IsSeparator(static_cast<uint32_t>(path[length - 1]))) {
+  if (length > 0 && !EndsWithSeparator(path, length)) {
     if (length + 1 >= kMaxPathUnits) return Reason::WriteFailed;
     path[length++] = static_cast<Char>(kPathSeparator);
   }

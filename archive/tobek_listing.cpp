@@ -116,7 +116,7 @@ WalkStep AppendRecord(void* context, const PackEntry& entry, uint32_t index) {
 
 template <typename Record>
 struct EntryQuery {
-  int32_t wanted;
+  int64_t wanted;  // negative, or beyond every 32-bit index, for none
   bool found;
   Record record;
 };
@@ -124,7 +124,7 @@ struct EntryQuery {
 template <typename Record>
 WalkStep MatchEntry(void* context, const PackEntry& entry, uint32_t index) {
   EntryQuery<Record>& query = *static_cast<EntryQuery<Record>*>(context);
-  if (query.wanted < 0 || index != static_cast<uint32_t>(query.wanted)) return WalkStep::GoOn;
+  if (query.wanted != int64_t{index}) return WalkStep::GoOn;
   BuildEntryRecord(entry, index, &query.record);
   query.found = true;
   return WalkStep::Stop;

@@ -47,6 +47,11 @@ void PlatformClose(PlatformFile file);
 // True when `path` names an existing folder.
 bool PlatformIsFolder(const HostPath& path);
 
+// True when `first` begins a two-byte character in the code page the system reads ANSI paths in
+// (Shift JIS and the other double-byte code pages); its next byte, whatever its value, belongs to
+// that character. Never true for UTF-8, where every byte below 0x80 is a character of its own.
+bool PlatformIsLeadByte(uint8_t first);
+
 // Moveable, zero-filled local blocks, the kind handed to the host.
 HLOCAL PlatformLocalAlloc(uint32_t size);                // null on failure
 HLOCAL PlatformLocalReAlloc(HLOCAL block, uint32_t size);  // new bytes zero; null on failure,

@@ -196,6 +196,10 @@ bool PlatformIsFolder(const HostPath& hostPath) {
   return SystemPath(hostPath, &path) && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Native paths are UTF-8: no byte of a character of several bytes is below 0x80, so every
+// separator is a character of its own. Not a resource: neither counted nor recorded.
+bool PlatformIsLeadByte(uint8_t) { return false; }
+
 // ---- local blocks ----
 
 HLOCAL PlatformLocalAlloc(uint32_t size) {

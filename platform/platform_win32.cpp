@@ -63,6 +63,11 @@ bool PlatformIsFolder(const HostPath& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool PlatformIsLeadByte(uint8_t first) {
+  // The file calls read ANSI paths in the ANSI code page, or the OEM one after SetFileApisToOEM.
+  return IsDBCSLeadByteEx(AreFileApisANSI() ? CP_ACP : CP_OEMCP, first) != FALSE;
+}
+
 HLOCAL PlatformLocalAlloc(uint32_t size) { return LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, size); }
 
 HLOCAL PlatformLocalReAlloc(HLOCAL block, uint32_t size) {

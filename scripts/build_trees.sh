@@ -6,6 +6,7 @@
 #           tests, and what the Debian package holds (scripts/build_deb.sh)
 #   asan    debug, AddressSanitizer and UndefinedBehaviorSanitizer: the native tests
 #   tsan    ThreadSanitizer: the load tests and the tool's parallel jobs
+#   plain   optimised with debug information, no sanitizers: kvr under limits on its memory
 #   win32   the 32-bit DLLs (.SPI), their Wine test host and benchmark host
 #   win64   the 64-bit DLLs (.SPH) and their Wine test host
 #   web     the viewer page, compiled with emscripten
@@ -24,6 +25,8 @@ configure_tree() {
            -DKVR_INSTALL_LAYOUT=system -DCMAKE_INSTALL_PREFIX=/usr ;;
     asan) cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_BENCH=ON ;;
     tsan) cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_TSAN=ON ;;
+    # The sanitizers reserve terabytes of address space, so no limit on it can be set under them.
+    plain) cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_DESKTOP=OFF ;;
     win32) cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
              -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON ;;
     win64) cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

@@ -55,11 +55,12 @@ ensure_npm_packages() {
 }
 
 # The viewer page is built with emscripten, whose JavaScript optimiser needs Debian's acorn, and
-# assembled with Node; npm installs its packages. Debian's nodejs leaves npm to a package of its
-# own, other builds of nodejs bring it along: asked for only when there is no npm command.
+# assembled with Node, with esbuild to bundle its PNG encoder; npm installs its packages.
+# Debian's nodejs leaves npm to a package of its own, other builds of nodejs bring it along:
+# asked for only when there is no npm command.
 KVR_NPM_PACKAGE=()
 command -v npm >/dev/null 2>&1 || KVR_NPM_PACKAGE=(npm)
-KVR_WEB_BUILD_PACKAGES=(cmake make emscripten node-acorn nodejs "${KVR_NPM_PACKAGE[@]}")
+KVR_WEB_BUILD_PACKAGES=(cmake make emscripten node-acorn nodejs esbuild "${KVR_NPM_PACKAGE[@]}")
 
 # What building the deliverables needs.
 KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 "${KVR_WEB_BUILD_PACKAGES[@]}")
@@ -70,10 +71,11 @@ KVR_BUILD_PACKAGES+=(libpng-dev libimagequant-dev)
 # dpkg-shlibdeps for the package's dependencies.
 KVR_BUILD_PACKAGES+=(pkgconf libgdk-pixbuf-2.0-dev qtbase5-dev qt6-base-dev bash-completion help2man dpkg-dev)
 # What the tests need on top: unit tests, benchmarks, fuzzing, Wine (its 32-bit and 64-bit
-# loaders) to run the real DLLs, Chromium for the viewer page, a JSON parser to read back what
+# loaders) to run the real DLLs, the locales' sources (a Japanese locale is generated for a run
+# of the DLLs under code page 932), Chromium for the viewer page, a JSON parser to read back what
 # kvr prints, and pkg-config to build libkvr's example against the installed library.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
-                   clang libclang-rt-14-dev wine wine32:i386 wine64 chromium nlohmann-json3-dev
+                   clang libclang-rt-14-dev wine wine32:i386 wine64 locales chromium nlohmann-json3-dev
                    pkgconf)
 # The desktop integrations' host programs, run by Debian's /usr/bin/python3 with pytest: GdkPixbuf
 # through python3-gi, Qt through python3-pyqt5, gio, xdg-mime (with the Perl module it needs

@@ -6,13 +6,15 @@
 #      ThreadSanitizer;
 #   3. the shipped native libraries, installed into dist/: no test instrumentation in them,
 #      libkvr's exports, and the C example built with pkg-config against the installed files;
-#   4. the desktop integrations in their host programs (GdkPixbuf, Qt 5 and Qt 6, gio, the
+#   4. kvr under limits on its address space, built without sanitizers;
+#   5. the desktop integrations in their host programs (GdkPixbuf, Qt 5 and Qt 6, gio, the
 #      thumbnailers), and the Debian package built, installed, used (Eye of GNOME under Xvfb
 #      among its users) and removed;
-#   5. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
-#      through their ANSI and wide exports, and the DLLs' export tables and code;
-#   6. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
-#   7. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
+#   6. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
+#      through their ANSI and wide exports (and under a Japanese code page), and the DLLs'
+#      export tables and code;
+#   7. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
+#   8. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -36,6 +38,11 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -
 stage "the shipped native libraries in dist/"
 install_tree native
 scripts/check_shipped.sh
+
+stage "kvr under limits on its memory, built without sanitizers"
+# The sanitizers reserve terabytes of address space, so no limit on it can be set under them.
+build_tree plain kvr_tool_tests
+ctest --test-dir build/plain --output-on-failure --no-tests=error -R '^Memory\.'
 
 stage "the desktop integrations in their host programs, and the Debian package installed"
 build_tree deb

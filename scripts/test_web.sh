@@ -2,7 +2,8 @@
 # Tests the viewer page in Debian's Chromium, headless, driven by puppeteer-core: builds
 # dist/web, writes the fixtures and the native plug-ins' answers for them with the native test
 # build (build/asan), runs the browser tests against the page served from 127.0.0.1 and opened
-# from disk, and prints the 1,000-entry grid time (a benchmark figure, not a test).
+# from disk, and prints the 1,000-entry grid time (a benchmark figure, not a test). The
+# 50,000-entry pack's frames, long tasks and memory are in build/web-test/big-pack.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -18,7 +19,7 @@ rm -rf "$KVR_WEB_FIXTURES"
 mkdir -p "$KVR_WEB_FIXTURES"
 build/asan/tests/web/write_web_fixtures "$KVR_WEB_FIXTURES"
 
-for test in thumbnail api road quality; do
+for test in thumbnail api road viewer files quality big_pack; do
   echo "-- tests/web/$test.test.mjs"
   node "tests/web/$test.test.mjs"
 done

@@ -215,6 +215,12 @@ typedef struct kvr_encode_options {
   int dither;          /* nonzero: Floyd-Steinberg dithering where colours are reduced */
   unsigned threads;    /* the most threads a quantisation takes; 0 leaves the choice to the
                           calling thread's OpenMP setting */
+  /* The allocator a quantisation takes its memory from, or both null for the C library's malloc
+   * and free. libimagequant does not check every allocation it makes, so a program that must
+   * survive running out of memory inside a quantisation gives one that cannot fail there (one
+   * that holds a reserve back, say). Both or neither. */
+  void* (*quantiser_malloc)(size_t size);
+  void (*quantiser_free)(void* memory);
 } kvr_encode_options;
 
 typedef struct kvr_encode_result {
@@ -228,9 +234,9 @@ typedef struct kvr_encode_result {
  * `*out` (release it with kvr_free) of `*out_size` bytes. Every colour first becomes its nearest
  * colour word; a 4- or 8-bit variant asked for on a picture of more colour words than its
  * palette holds reduces it with libimagequant; DC is never reduced. `options` may be null (auto,
- * no dither, threads 0); `result` may be null.
+ * no dither, threads 0, the C library's allocator); `result` may be null.
  * Errors: KVR_ESIZE, KVR_EODD (long4 of an odd pixel count), KVR_EFORMAT, KVR_EQUANTISE,
- * KVR_ENOMEM. */
+ * KVR_ENOMEM, KVR_EINVAL (one of the quantiser's allocator functions without the other). */
 KVR_API kvr_error kvr_encode(const void* pixels, uint32_t width, uint32_t height, kvr_format format,
                              const kvr_encode_options* options, void** out, size_t* out_size,
                              kvr_encode_result* result);

@@ -52,8 +52,10 @@ kvr_error kvr_encode(const void* pixels, uint32_t width, uint32_t height, kvr_fo
                      const kvr_encode_options* options, void** out, size_t* out_size, kvr_encode_result* result) {
   if (pixels == nullptr || out == nullptr) return KVR_EINVAL;
   if (format != KVR_FORMAT_RGB8 && format != KVR_FORMAT_RGBA8) return KVR_EFORMAT;
-  const kvr_encode_options asked = options != nullptr ? *options : kvr_encode_options{KVR_VARIANT_AUTO, 0, 0};
-  EncodeChoice choice{asked.variant == KVR_VARIANT_AUTO, PictureVariant::Direct, asked.dither != 0, asked.threads};
+  const kvr_encode_options asked = options != nullptr ? *options : kvr_encode_options{};
+  if ((asked.quantiser_malloc == nullptr) != (asked.quantiser_free == nullptr)) return KVR_EINVAL;
+  EncodeChoice choice{asked.variant == KVR_VARIANT_AUTO, PictureVariant::Direct,
+                      {asked.dither != 0, asked.threads, asked.quantiser_malloc, asked.quantiser_free}};
   if (!choice.automatic && !libkvr::FormatVariant(asked.variant, &choice.variant)) return KVR_EINVAL;
   if (!libkvr::IsSideInRange(width) || !libkvr::IsSideInRange(height)) return KVR_ESIZE;
   return libkvr::Guarded([&] {

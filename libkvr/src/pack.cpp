@@ -51,18 +51,18 @@ kvr_error OpenPack(Open open, kvr_pack** out) {
   });
 }
 
-// Entry `index`'s bytes: in place for a pack in memory, else read into `copy`.
-kvr_error EntryBytes(const kvr_pack* pack, size_t index, std::vector<uint8_t>* copy, const uint8_t** bytes) {
+// Runs `use` on entry `index`'s bytes and their length: in place for a pack in memory, else
+// read from the file first.
+template <typename Use>
+kvr_error WithEntryBytes(const kvr_pack* pack, size_t index, Use use) {
   if (index >= pack->entries.size()) return KVR_ENOENTRY;
   const PackEntry& entry = pack->entries[index];
-  if (pack->source.IsMemory()) {
-    *bytes = pack->source.memory() + entry.position;
-    return KVR_OK;
-  }
-  copy->resize(entry.length);
-  if (pack->source.Read(entry.position, entry.length, copy->data()) != Reason::Done) return KVR_EIO;
-  *bytes = copy->data();
-  return KVR_OK;
+  if (pack->source.IsMemory()) return use(pack->source.memory() + entry.position, entry.length);
+  return Guarded([&] {
+    std::vector<uint8_t> copy(entry.length);
+    if (pack->source.Read(entry.position, entry.length, copy.data()) != Reason::Done) return KVR_EIO;
+    return use(copy.data(), entry.length);
+  });
 }
 
 }  // namespace
@@ -117,24 +117,16 @@ kvr_error kvr_pack_read(const kvr_pack* pack, size_t index, void* out, size_t ou
 kvr_error kvr_pack_decode(const kvr_pack* pack, size_t index, kvr_format format, void* out, size_t out_size,
                           kvr_palette* palette) {
   if (pack == nullptr || out == nullptr) return KVR_EINVAL;
-  return libkvr::Guarded([&] {
-    std::vector<uint8_t> copy;
-    const uint8_t* bytes = nullptr;
-    const kvr_error error = libkvr::EntryBytes(pack, index, &copy, &bytes);
-    if (error != KVR_OK) return error;
-    return libkvr::DecodeInto(bytes, pack->entries[index].length, format, out, out_size, nullptr, palette);
+  return libkvr::WithEntryBytes(pack, index, [&](const uint8_t* bytes, uint32_t length) {
+    return libkvr::DecodeInto(bytes, length, format, out, out_size, nullptr, palette);
   });
 }
 
 kvr_error kvr_pack_decode_alloc(const kvr_pack* pack, size_t index, kvr_format format, void** out,
                                 size_t* out_size, kvr_palette* palette) {
   if (pack == nullptr || out == nullptr) return KVR_EINVAL;
-  return libkvr::Guarded([&] {
-    std::vector<uint8_t> copy;
-    const uint8_t* bytes = nullptr;
-    const kvr_error error = libkvr::EntryBytes(pack, index, &copy, &bytes);
-    if (error != KVR_OK) return error;
-    return libkvr::DecodeAlloc(bytes, pack->entries[index].length, format, out, out_size, nullptr, palette);
+  return libkvr::WithEntryBytes(pack, index, [&](const uint8_t* bytes, uint32_t length) {
+    return libkvr::DecodeAlloc(bytes, length, format, out, out_size, nullptr, palette);
   });
 }
 

@@ -54,8 +54,10 @@ class QuantiserThreads {
 // With as many fixed colours as the limit, the palette is exactly those colours and the run only
 // maps the pixels to them.
 kvr_error Quantise(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
-                   uint32_t maxColours, const std::vector<uint16_t>& fixed, Run* run) {
-  run->attr.reset(liq_attr_create());
+                   uint32_t maxColours, const std::vector<uint16_t>& fixed, const QuantiserSettings& settings,
+                   Run* run) {
+  run->attr.reset(settings.malloc != nullptr ? liq_attr_create_with_allocator(settings.malloc, settings.free)
+                                             : liq_attr_create());
   if (!run->attr) return KVR_ENOMEM;
   liq_error rc = liq_set_max_colors(run->attr.get(), static_cast<int>(maxColours));
   if (rc != LIQ_OK) return QuantiserFailure(rc);
@@ -90,9 +92,9 @@ std::vector<uint16_t> PaletteWords(const liq_palette* palette) {
 
 }  // namespace
 
-kvr_error QuantiseToWords(const RgbPixels& image, uint32_t maxColours, bool dither, unsigned threads,
+kvr_error QuantiseToWords(const RgbPixels& image, uint32_t maxColours, const QuantiserSettings& settings,
                           std::vector<uint16_t>* palette, std::vector<uint8_t>* indexes) {
-  const QuantiserThreads setting(threads);
+  const QuantiserThreads threads(settings.threads);
   const size_t pixels = size_t{image.width} * image.height;
   std::vector<uint8_t> rgba(4 * pixels);
   for (size_t k = 0; k < pixels; ++k) {
@@ -106,7 +108,7 @@ kvr_error QuantiseToWords(const RgbPixels& image, uint32_t maxColours, bool dith
   std::vector<uint16_t> words;
   {
     Run first;
-    const kvr_error error = Quantise(rgba, image.width, image.height, maxColours, {}, &first);
+    const kvr_error error = Quantise(rgba, image.width, image.height, maxColours, {}, settings, &first);
     if (error != KVR_OK) return error;
     words = PaletteWords(liq_get_palette(first.result.get()));
   }
@@ -121,9 +123,9 @@ kvr_error QuantiseToWords(const RgbPixels& image, uint32_t maxColours, bool dith
   // Second run: the pixels mapped to exactly those words.
   Run second;
   const kvr_error error = Quantise(rgba, image.width, image.height, static_cast<uint32_t>(words.size()),
-                                   words, &second);
+                                   words, settings, &second);
   if (error != KVR_OK) return error;
-  liq_error rc = liq_set_dithering_level(second.result.get(), dither ? 1.0f : 0.0f);
+  liq_error rc = liq_set_dithering_level(second.result.get(), settings.dither ? 1.0f : 0.0f);
   if (rc != LIQ_OK) return QuantiserFailure(rc);
   std::vector<uint8_t> mapped(pixels);
   rc = liq_write_remapped_image(second.result.get(), second.image.get(), mapped.data(), mapped.size());

@@ -1,6 +1,7 @@
 // Reducing a picture to a palette of a few colour words, with libimagequant.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,9 +16,18 @@ struct RgbPixels {
   const uint8_t* rgb;
 };
 
+// How a quantisation runs: with Floyd-Steinberg dithering or not, on at most `threads` OpenMP
+// threads (0: as the calling thread's OpenMP setting says), and with its memory from `malloc`
+// and `free` (both null: the C library's).
+struct QuantiserSettings {
+  bool dither;
+  unsigned threads;
+  void* (*malloc)(size_t size);
+  void (*free)(void* memory);
+};
+
 // Chooses at most `maxColours` (2 to 256) colour words for `image` and gives every pixel the
-// index of one of them, with Floyd-Steinberg dithering when `dither` is set, on at most
-// `threads` OpenMP threads (0: as the calling thread's OpenMP setting says). On KVR_OK
+// index of one of them, as `settings` say. On KVR_OK
 // `*palette` holds at most `maxColours` words and `*indexes` one index per pixel below
 // palette->size(); on failure (KVR_EQUANTISE, KVR_ENOMEM) neither is written.
 //
@@ -27,7 +37,7 @@ struct RgbPixels {
 // the nearest words, and the pixels are mapped (and dithered) a second time against exactly
 // those words, so that every index, and every error the dithering spreads, is measured against
 // the colour a reader will show.
-kvr_error QuantiseToWords(const RgbPixels& image, uint32_t maxColours, bool dither, unsigned threads,
+kvr_error QuantiseToWords(const RgbPixels& image, uint32_t maxColours, const QuantiserSettings& settings,
                           std::vector<uint16_t>* palette, std::vector<uint8_t>* indexes);
 
 }  // namespace libkvr

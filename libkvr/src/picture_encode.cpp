@@ -112,7 +112,7 @@ kvr_error EncodePicture(const RgbPixels& image, const EncodeChoice& choice, Enco
   if (mapped.distinctCount <= entries) {
     IndexExactly(mapped, &palette, &indexes);
   } else {
-    const kvr_error error = QuantiseToWords(image, entries, choice.dither, choice.threads, &palette, &indexes);
+    const kvr_error error = QuantiseToWords(image, entries, choice.quantiser, &palette, &indexes);
     if (error != KVR_OK) return error;
     out.quantised = true;
   }

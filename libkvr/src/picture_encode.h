@@ -20,8 +20,7 @@ namespace libkvr {
 struct EncodeChoice {
   bool automatic;          // the smallest variant that loses nothing; else `variant`
   PictureVariant variant;
-  bool dither;             // Floyd-Steinberg dithering where colours are reduced
-  unsigned threads;        // the quantiser's OpenMP threads, 0 for the caller's setting
+  QuantiserSettings quantiser;  // dithering, threads and memory where colours are reduced
 };
 
 struct EncodedPicture {

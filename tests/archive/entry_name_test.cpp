@@ -29,14 +29,29 @@ TEST(ParseEntryName, AcceptsTheListedFormAndReadsTheIndexLikeACInteger) {
     const char* why;
     const char* name;
     bool ignoreCase;
-    int32_t want;  // the index, or -1000 for BadName
+    int64_t want;  // the index, or -1000 for BadName, or -2000 for any index beyond 32 bits
   };
-  constexpr int32_t kRefused = -1000;
+  constexpr int64_t kRefused = -1000;
+  constexpr int64_t kBeyondEveryIndex = -2000;
   const Case cases[] = {
       {"first entry", "000.KVR", false, 0},
       {"entry 1", "001.KVR", false, 1},
       {"entry 999", "999.KVR", false, 999},
-      {"1000.KVR has its dot at the 5th character", "1000.KVR", false, kRefused},
+      {"1000.KVR, the listing's name of entry 1000", "1000.KVR", false, 1000},
+      {"five digits", "12345.KVR", false, 12345},
+      {"the largest index", "4294967295.KVR", false, 4294967295},
+      {"2^32 + 1000 does not wrap to 1000", "4294968296.KVR", false, 4294968296},
+      {"twenty digits stay beyond every index", "99999999999999999999.KVR", false, kBeyondEveryIndex},
+      {"four digits, case ignored", "1000.kVr", true, 1000},
+      {"four digits, small letters compared byte for byte", "1000.kvr", false, kRefused},
+      {"a leading zero is no listed name", "01000.KVR", false, kRefused},
+      {"0000.KVR: a leading zero", "0000.KVR", false, kRefused},
+      {"four digits and a cut suffix", "1000.KV", false, kRefused},
+      {"four digits, no suffix", "1000", false, kRefused},
+      {"four digits, no dot", "1000xKVR", false, kRefused},
+      {"four digits: characters after the suffix are not looked at", "1000.KVR;1", false, 1000},
+      {"three digits and a fourth character that is no digit: the old rule", "100a.KVR", false, kRefused},
+      {"white space first: the old rule, whose dot must be the 4th", " 1000.KVR", false, kRefused},
       {"small letters, compared byte for byte", "001.kvr", false, kRefused},
       {"small letters, case ignored", "001.kvr", true, 1},
       {"mixed case, case ignored", "002.kVr", true, 2},
@@ -55,14 +70,18 @@ TEST(ParseEntryName, AcceptsTheListedFormAndReadsTheIndexLikeACInteger) {
   for (const Case& c : cases) {
     // Each name on the heap at its exact length: a read past its terminator is caught.
     const tobek_test::ExactString name(c.name);
-    int32_t index = 0x5A5A5A5A;
+    int64_t index = 0x5A5A5A5A;
     const Reason why = ParseEntryName(name.c_str(), c.ignoreCase, &index);
     if (c.want == kRefused) {
       EXPECT_EQ(why, Reason::BadName) << c.why;
       EXPECT_EQ(index, 0x5A5A5A5A) << c.why << ": index written on refusal";
     } else {
       EXPECT_EQ(why, Reason::Done) << c.why;
-      EXPECT_EQ(index, c.want) << c.why;
+      if (c.want == kBeyondEveryIndex) {
+        EXPECT_GT(index, int64_t{UINT32_MAX}) << c.why;
+      } else {
+        EXPECT_EQ(index, c.want) << c.why;
+      }
     }
   }
 }

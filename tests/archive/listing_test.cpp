@@ -334,9 +334,6 @@ TEST(GetFileInfo, EdgesOfTheInput) {
   Input missing;
   missing.path = fixtures::ScratchPath("no-such-file");
   cases.push_back({"file that does not exist", std::move(missing), "000.KVR", FileError});
-  cases.push_back({"1000.KVR is not a listed name's form, even with 1001 entries",
-                   FileInput("many", tobek_test::BackToBack(Variant::ShortDC, 4, 4, 1001).bytes()),
-                   "1000.KVR", BadArgument});
   cases.push_back({"entry 999 of 1001", FileInput("many2", tobek_test::BackToBack(Variant::ShortDC, 4, 4, 1001).bytes()),
                    "999.KVR", Ok});
   for (const Case& c : cases) {
@@ -382,6 +379,42 @@ TEST(GetFileInfo, EachFailingCallGivesItsResultAndZeros) {
   uint32_t reads = 0;
   for (uint32_t i = 0; i < PortableCallCount(); ++i) reads += PortableCallOp(i) == PlatformOp::Read;
   EXPECT_EQ(reads, 1u) << "entries after the one asked for are not looked for";
+}
+
+// A host that looks entries up by the names the listing gave it reaches every entry: the
+// listing names entry 1000 on with four or more digits, and those names are answered too.
+TEST(GetFileInfo, AnswersTheListedNamesFromEntry1000On) {
+  const PackBuilder pack = tobek_test::BackToBack(Variant::ShortDC, 1, 1, 1002).Gap(32);
+  struct Case {
+    const char* name;
+    uint32_t flagBits;
+    int32_t want;
+    int wantEntry;  // on Ok
+  };
+  const Case cases[] = {
+      {"1000.KVR", 0, Ok, 1000},
+      {"1001.KVR", 0, Ok, 1001},
+      {"1001.kvr", IgnoreCaseBit, Ok, 1001},
+      {"1000.KVR.bak", 0, Ok, 1000},
+      {"1002.KVR", 0, NoImage, -1},
+      {"4294968296.KVR", 0, NoImage, -1},  // 2^32 + 1000: no wrap to entry 1000
+      {"1000.kvr", 0, BadArgument, -1},
+      {"01000.KVR", 0, BadArgument, -1},
+      {"1000.KV", 0, BadArgument, -1},
+      {"1000xKVR", 0, BadArgument, -1},
+  };
+  for (bool memory : {false, true}) {
+    const Input input = memory ? MemoryInput(pack.bytes()) : FileInput("from1000", pack.bytes());
+    const std::vector<Bytes> listed = List(input);
+    ASSERT_EQ(listed.size(), 1002u);
+    for (const Case& c : cases) {
+      const std::string why = std::string(memory ? "memory, " : "file, ") + c.name;
+      const FileInfoResult have = Query(input, c.name, c.flagBits);
+      EXPECT_EQ(have.rc, c.want) << why;
+      EXPECT_EQ(have.record, c.want == Ok ? listed[static_cast<size_t>(c.wantEntry)] : kZeroRecord) << why;
+      ExpectNothingHeld(0, why);
+    }
+  }
 }
 
 }  // namespace

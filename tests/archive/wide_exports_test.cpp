@@ -126,7 +126,7 @@ TEST(WideExports, AnswerOneEntryByTheSameNamesAsTheAnsiForm) {
     const Bytes ansiBytes(reinterpret_cast<const uint8_t*>(&ansi), reinterpret_cast<const uint8_t*>(&ansi + 1));
     const Bytes wideBytes(reinterpret_cast<const uint8_t*>(&wide), reinterpret_cast<const uint8_t*>(&wide + 1));
     if (ansiRc == Ok) {
-      int32_t index = 0;
+      int64_t index = 0;
       ASSERT_EQ(ParseEntryName(c.name, (c.flag & 0x80) != 0, &index), Reason::Done);
       EXPECT_EQ(wideBytes, WideOf(ansiBytes, static_cast<uint32_t>(index))) << why;
     } else {

@@ -222,30 +222,64 @@ std::string ChosenName(uint8_t options, size_t entries) {
   }
 }
 
-// The result and record GetFileInfo owes for `name` given the listing: 8 for a name not of the
-// listed form, else the record of the index its first characters give, or 3 when there is none.
+// Whether `have` is the suffix character `want`, as GetFileInfo compares them.
+bool SuffixCharMatches(char have, char want, bool ignoreCase) {
+  const bool letter = (have >= 'A' && have <= 'Z') || (have >= 'a' && have <= 'z');
+  return have == want || (ignoreCase && letter && (have & ~0x20) == want);
+}
+
+bool SuffixAt(const std::string& name, size_t at, bool ignoreCase) {
+  if (name.size() < at + 4) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    if (!SuffixCharMatches(name[at + i], ".KVR"[i], ignoreCase)) return false;
+  }
+  return true;
+}
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// The index a name asks for, by the two forms of listed names: four or more leading digits
+// (1000.KVR on: no leading zero, then the suffix), or else the suffix at the 4th character and
+// the index read like a C integer. False for a name of neither form; `*beyond` when the digits
+// give a value past every 32-bit index.
+bool ModelIndex(const std::string& name, bool ignoreCase, long long* index, bool* beyond) {
+  *beyond = false;
+  if (name.size() >= 4 && IsDigitChar(name[0]) && IsDigitChar(name[1]) && IsDigitChar(name[2]) &&
+      IsDigitChar(name[3])) {
+    size_t digits = 0;
+    while (digits < name.size() && IsDigitChar(name[digits])) ++digits;
+    if (name[0] == '0' || !SuffixAt(name, digits, ignoreCase)) return false;
+    *beyond = digits > 10 || std::stoull(name.substr(0, digits)) > 0xFFFFFFFFull;
+    *index = *beyond ? -1 : std::stoll(name.substr(0, digits));
+    return true;
+  }
+  if (!SuffixAt(name, 3, ignoreCase)) return false;
+  *index = std::strtol(name.substr(0, 3).c_str(), nullptr, 10);
+  return true;
+}
+
+// The result and record GetFileInfo owes for `name` given the listing: 8 for a name of neither
+// listed form, else the record of the index it gives, or 3 when there is none.
 void CheckChosenName(const View& v, const std::vector<std::string>& records, const std::string& name,
                      bool ignoreCase) {
   std::string record;
   const int32_t rc = Info(v, name, ignoreCase ? IgnoreCaseBit : 0, &record);
-  bool form = name.size() >= 7;
-  for (size_t i = 3; form && i < 7; ++i) {
-    const char have = name[i], want = ".KVR"[i - 3];
-    const bool letter = (have >= 'A' && have <= 'Z') || (have >= 'a' && have <= 'z');
-    form = have == want || (ignoreCase && letter && (have & ~0x20) == want);
-  }
-  if (!form) {
+  long long index = 0;
+  bool beyond = false;
+  if (!ModelIndex(name, ignoreCase, &index, &beyond)) {
     FUZZ_CHECK(rc == BadArgument);
     return;
   }
-  const std::string digits = name.substr(0, 3);
-  const long index = std::strtol(digits.c_str(), nullptr, 10);
-  if (index >= 0 && static_cast<size_t>(index) < records.size()) {
+  if (!beyond && index >= 0 && static_cast<size_t>(index) < records.size()) {
     FUZZ_CHECK(rc == Ok && record == records[static_cast<size_t>(index)]);
   } else {
     FUZZ_CHECK(rc == NoImage);
   }
 }
+
+// Names of four or more digits, listed or not, one of which each input is asked for.
+const char* const kLongNames[8] = {"1000.KVR",  "1001.kvr", "01000.KVR",      "1000.KV",
+                                   "1000xKVR",  "12345.KVR", "4294968296.KVR", "99999999999999999999.KVR"};
 
 // Every check on one input; returns its records.
 std::vector<std::string> CheckInput(const View& v, uint8_t nameOptions) {
@@ -254,18 +288,16 @@ std::vector<std::string> CheckInput(const View& v, uint8_t nameOptions) {
   for (size_t k = 0; k < entries.size(); ++k) {
     const size_t crossChecked = IsMemoryInput(v.flag) ? kMemoryCrossChecked : kFileCrossChecked;
     if (k >= crossChecked && k + 1 != entries.size()) continue;
-    if (k < 1000) {
-      std::string record;
-      FUZZ_CHECK(Info(v, EntryName(static_cast<uint32_t>(k)), 0, &record) == Ok);
-      FUZZ_CHECK(record == records[k]);
-    }
+    // Every listed name is answered with its record, from 1000.KVR on too.
+    std::string record;
+    FUZZ_CHECK(Info(v, EntryName(static_cast<uint32_t>(k)), 0, &record) == Ok);
+    FUZZ_CHECK(record == records[k]);
     CheckGetFile(v, entries[k]);
   }
-  if (entries.size() < 1000) {
-    std::string record;
-    FUZZ_CHECK(Info(v, EntryName(static_cast<uint32_t>(entries.size())), 0, &record) == NoImage);
-  }
+  std::string record;
+  FUZZ_CHECK(Info(v, EntryName(static_cast<uint32_t>(entries.size())), 0, &record) == NoImage);
   CheckChosenName(v, records, ChosenName(nameOptions, records.size()), (nameOptions & 0x80) != 0);
+  CheckChosenName(v, records, kLongNames[nameOptions & 7], (nameOptions & 0x80) != 0);
   return records;
 }
 

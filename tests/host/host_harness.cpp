@@ -10,6 +10,7 @@ int gFailures = 0;
 struct RegisteredCase {
   const char* name;
   CaseFunction run;
+  CaseGroup group;
 };
 std::vector<RegisteredCase>& Cases() {
   static std::vector<RegisteredCase> cases;
@@ -98,7 +99,9 @@ FailureReport::~FailureReport() {
 
 const char* FormName(Form form) { return form == Form::Wide ? "wide" : "ANSI"; }
 
-CaseRegistrar::CaseRegistrar(const char* name, CaseFunction run) { Cases().push_back({name, run}); }
+CaseRegistrar::CaseRegistrar(const char* name, CaseFunction run, CaseGroup group) {
+  Cases().push_back({name, run, group});
+}
 
 // Control characters are written as \xNN, so an answer is one line of text in the answers file.
 std::string Escaped(const std::string& text) {
@@ -131,10 +134,12 @@ namespace {
 
 typedef std::vector<std::pair<std::string, std::string>> Answers;
 
-Answers RunCases(const Context& context) {
+Answers RunCases(const Context& context, CaseGroup group = CaseGroup::Ordinary) {
   gAnswers.clear();
-  int failedCases = 0;
+  int failedCases = 0, count = 0;
   for (const RegisteredCase& c : Cases()) {
+    if (c.group != group) continue;
+    ++count;
     const int before = gFailures;
     gCaseName = c.name;
     std::printf("[ RUN  ] %s (%s)\n", c.name, FormName(context.form));
@@ -145,7 +150,7 @@ Answers RunCases(const Context& context) {
     std::printf("[ %s ] %s (%s)\n", ok ? " OK " : "FAIL", c.name, FormName(context.form));
     std::fflush(stdout);
   }
-  std::printf("%s: %d cases, %d failed\n", FormName(context.form), static_cast<int>(Cases().size()), failedCases);
+  std::printf("%s: %d cases, %d failed\n", FormName(context.form), count, failedCases);
   return gAnswers;
 }
 
@@ -206,6 +211,21 @@ int RunAllCases(const Context& context, const std::string& answersPath) {
   return gFailures == 0 ? 0 : 1;
 }
 
+int RunDoubleByteCases(const Context& context, unsigned codePage) {
+  const unsigned have = GetACP();
+  CHECK(have == codePage) << "the ANSI code page is " << have << ", not " << codePage
+                          << ": the run needs a locale with it (LANG, LOCPATH)";
+  if (have == codePage) {
+    for (Form form : {Form::Ansi, Form::Wide}) {
+      Context run = context;
+      run.form = form;
+      RunCases(run, CaseGroup::DoubleByte);
+    }
+  }
+  std::printf("code page %u: %d failed checks\n", have, gFailures);
+  return gFailures == 0 ? 0 : 1;
+}
+
 std::string WindowsPath(std::string path) {
   if (!path.empty() && path[0] == '/') path = "Z:" + path;
   for (char& c : path) {
@@ -254,6 +274,17 @@ std::wstring Widen(const std::string& utf8) {
 
 HostString::HostString(Form form, const std::string& utf8) : form_(form), narrow_(utf8) {
   if (form == Form::Wide) wide_ = Widen(utf8);
+}
+
+std::string ToAnsiCodePage(const std::wstring& wide) {
+  BOOL lossy = FALSE;
+  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+  CHECK(bytes > 0 && !lossy) << "a name the ANSI code page cannot spell";
+  if (bytes <= 0) return std::string();
+  std::string narrow(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &narrow[0], bytes, nullptr, nullptr);
+  narrow.pop_back();  // the terminator counted by the call
+  return narrow;
 }
 
 std::string Narrow(const std::vector<uint8_t>& text, Form form, size_t units) {

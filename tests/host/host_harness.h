@@ -53,8 +53,10 @@ struct Context {
 };
 
 typedef void (*CaseFunction)(const Context&);
+// The cases of an ordinary run, and those of a run under a double-byte ANSI code page.
+enum class CaseGroup { Ordinary, DoubleByte };
 struct CaseRegistrar {
-  CaseRegistrar(const char* name, CaseFunction run);
+  CaseRegistrar(const char* name, CaseFunction run, CaseGroup group = CaseGroup::Ordinary);
 };
 
 // Runs every case once for each form. The answers the cases give (see Answer) are held to the
@@ -65,6 +67,16 @@ int RunAllCases(const Context& context, const std::string& answersPath);
 #define HOST_CASE(name)                                          \
   static void name(const ::host::Context&);                      \
   static ::host::CaseRegistrar name##Registrar(#name, name);     \
+  static void name(const ::host::Context& context)
+
+// Runs the cases of the double-byte group once for each form, after checking that the system's
+// ANSI code page is `codePage` (the run is started under a locale that has it). These cases
+// hold no answers: the other runs have no such code page to answer in.
+int RunDoubleByteCases(const Context& context, unsigned codePage);
+
+#define HOST_DOUBLE_BYTE_CASE(name)                                                        \
+  static void name(const ::host::Context&);                                                \
+  static ::host::CaseRegistrar name##Registrar(#name, name, ::host::CaseGroup::DoubleByte); \
   static void name(const ::host::Context& context)
 
 // Records the answer of one step of the current case, in a form that does not depend on the
@@ -145,6 +157,8 @@ class HostString {
 };
 
 std::wstring Widen(const std::string& utf8);
+// `wide` in the system's ANSI code page; fails the check when a character has no form there.
+std::string ToAnsiCodePage(const std::wstring& wide);
 std::string Narrow(const std::vector<uint8_t>& text, Form form, size_t units);
 
 // ---- the host's side of a handed-over block ----

@@ -212,6 +212,45 @@ HOST_CASE(TobekListsAPackAtAnOffset) {
   host::UnloadPlugin(tobek);
 }
 
+// A host that looks entries up by the names the listing gave it reaches every entry, from
+// 1000.KVR on too; names of four digits that the listing never gives are refused as before.
+HOST_CASE(TobekAnswersEveryListedNameFrom1000On) {
+  host::Plugin tobek = host::LoadPlugin(context.tobekPath, kTobekExports, context.form);
+  if (tobek.module == nullptr) return;
+  fixtures::PackBuilder pack;
+  for (uint32_t k = 0; k < 1002; ++k) pack.Add(fixtures::MakeImage(Variant::ShortDC, 1, 1, k + 1));
+  pack.Gap(32);
+  const std::string file = fixtures::ScratchFileWith("thousand.kvr", pack.bytes());
+  const host::HostString path(context.form, file);
+  const fixtures::FileInfoLayout& layout = RecordLayout(context.form);
+  HLOCAL list = nullptr;
+  CHECK(host::Invoke(tobek[3], "GetArchiveInfo", path.data(), 0, 0, &list) == 0) << "GetArchiveInfo";
+  const std::vector<uint8_t> listed = list != nullptr ? host::TakeLocalBlock(list, "list block") : std::vector<uint8_t>();
+  CHECK(listed.size() == 1002 * layout.size + 1) << "list block of " << listed.size() << " bytes";
+  const struct {
+    const char* name;
+    uint32_t flag;
+    int32_t want;
+    int entry;  // whose record is answered, on 0
+  } cases[] = {{"1000.KVR", 0, 0, 1000},      {"1001.kvr", 0x80, 0, 1001}, {"999.KVR", 0, 0, 999},
+               {"1002.KVR", 0, 3, -1},        {"4294968296.KVR", 0, 3, -1}, {"01000.KVR", 0, 8, -1},
+               {"1000.KV", 0, 8, -1},         {"1000xKVR", 0, 8, -1},       {"1000.kvr", 0, 8, -1}};
+  for (const auto& c : cases) {
+    const host::HostString name(context.form, c.name);
+    std::vector<uint8_t> record(layout.size, 0xA5);
+    const int32_t rc = host::Invoke(tobek[4], "GetFileInfo", path.data(), 0, name.data(), c.flag, record.data());
+    CHECK(rc == c.want) << c.name << ": " << rc;
+    if (c.want == 0 && listed.size() > (c.entry + 1) * layout.size) {
+      CHECK(std::equal(record.begin(), record.end(), listed.begin() + static_cast<std::ptrdiff_t>(c.entry * layout.size)))
+          << c.name << ": not the listed record";
+    } else {
+      CHECK(std::all_of(record.begin(), record.end(), [](uint8_t b) { return b == 0; })) << c.name << ": not zeros";
+    }
+    host::Answer(c.name, std::to_string(rc) + " " + (rc == 0 ? RecordAnswer(layout, record.data()) : std::string()));
+  }
+  host::UnloadPlugin(tobek);
+}
+
 HOST_CASE(TobekExtractsAsViewersDo) {
   host::Plugin tobek = host::LoadPlugin(context.tobekPath, kTobekExports, context.form);
   if (tobek.module == nullptr) return;

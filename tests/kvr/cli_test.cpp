@@ -70,6 +70,13 @@ TEST(Cli, UsageErrorsExitWith2AndDoNothing) {
       {{"encode", "a.png", "-j", "0"}, "kvr encode: --jobs takes a number from 1 to 1024, not '0'"},
       {{"pack", "p.kvr"}, "kvr pack: missing -o PACK"},
       {{"pack", "p.kvr", "-o", "q.kvr", "--variant", "long16"}, "kvr pack: --variant is auto, pp, PP, DC, long4 or long8, not 'long16'"},
+      // An empty value names no file, not the working folder.
+      {{"convert", "p.kvr", "-o", ""}, "kvr convert: option '-o' needs a value (DIR), not ''"},
+      {{"convert", "p.kvr", "--output="}, "kvr convert: option '--output' needs a value (DIR), not ''"},
+      {{"extract", "p.kvr", "-o", ""}, "kvr extract: option '-o' needs a value (DIR), not ''"},
+      {{"encode", "a.png", "-o", ""}, "kvr encode: option '-o' needs a value (OUT), not ''"},
+      {{"sheet", "p.kvr", "-o", ""}, "kvr sheet: option '-o' needs a value (SHEET.png), not ''"},
+      {{"pack", "p.kvr", "-o", ""}, "kvr pack: option '-o' needs a value (PACK), not ''"},
   };
   for (const auto& c : cases) {
     const std::string folder = kvr_test::TestFolder();

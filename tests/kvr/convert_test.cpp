@@ -237,8 +237,11 @@ TEST(Convert, AnOutputFolderThatCannotBeMadeFailsTheInput) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err,
             "kvr: blocker/out: cannot create folder: blocker is not a folder\n"
-            "kvr: blocker/out: cannot create folder: blocker is not a folder\n");
-  EXPECT_EQ(run.out, "");
+            "kvr: blocker/out/pack: cannot create folder: blocker is not a folder\n");
+  EXPECT_EQ(run.out,
+            "pic.kvr: 0 of 1 picture converted into blocker/out/pic.png\n"
+            "pack.kvr: 0 of 10 pictures converted into blocker/out/pack\n")
+      << "none converted, of all the pack holds";
 }
 
 }  // namespace

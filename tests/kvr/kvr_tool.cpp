@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace kvr_test {
@@ -33,15 +37,29 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
   _exit(127);
 }
 
-int ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+void ReadStatus(int status, Run* run) {
+  if (WIFEXITED(status)) {
+    run->exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    run->signal = WTERMSIG(status);
+    run->exitCode = 128 + run->signal;
+  }
 }
 
-// Reads `fds` until each is at its end (or, for a terminal, gives EIO), appending to `outs`.
-void Drain(std::vector<int> fds, std::vector<std::string*> outs) {
+// The resident memory of process `pid` now, in bytes; 0 when it cannot be read.
+uint64_t ResidentBytes(pid_t pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  uint64_t size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Reads `fds` until each is at its end (or, for a terminal, gives EIO), appending to `outs`, and
+// keeps an eye on the program meanwhile: its memory, its time, and what the test does to it.
+void Drain(std::vector<int> fds, std::vector<std::string*> outs, pid_t child, const RunSetup& setup, Run* run) {
+  const auto started = std::chrono::steady_clock::now();
   std::vector<bool> open(fds.size(), true);
+  bool killed = false;
   while (std::count(open.begin(), open.end(), true) > 0) {
     std::vector<pollfd> polls;
     std::vector<size_t> which;
@@ -50,10 +68,7 @@ void Drain(std::vector<int> fds, std::vector<std::string*> outs) {
       polls.push_back(pollfd{fds[i], POLLIN, 0});
       which.push_back(i);
     }
-    if (poll(polls.data(), polls.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
+    if (poll(polls.data(), polls.size(), 10) < 0 && errno != EINTR) return;
     for (size_t k = 0; k < polls.size(); ++k) {
       if (polls[k].revents == 0) continue;
       char buffer[65536];
@@ -64,62 +79,109 @@ void Drain(std::vector<int> fds, std::vector<std::string*> outs) {
         open[which[k]] = false;
       }
     }
+    if (killed) continue;
+    if (setup.residentCeiling != 0 && ResidentBytes(child) > setup.residentCeiling) {
+      run->overCeiling = killed = true;
+    } else if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
+               setup.timeoutSeconds) {
+      run->timedOut = killed = true;
+    }
+    if (killed) {
+      kill(child, SIGKILL);
+    } else if (setup.whileRunning) {
+      setup.whileRunning(child);
+    }
   }
+}
+
+// In the child: stdin, stdout and stderr as `setup` says (on pipes, unless on a terminal).
+void SetUpChild(const RunSetup& setup, int outPipe, int errPipe) {
+  if (setup.terminalColumns == 0) {
+    dup2(open(setup.stdinPath.c_str(), O_RDONLY), 0);
+    dup2(setup.stdoutPath.empty() ? outPipe : open(setup.stdoutPath.c_str(), O_WRONLY), 1);
+    dup2(errPipe, 2);
+  }
+  for (int signal : setup.ignoredSignals) std::signal(signal, SIG_IGN);
+  if (setup.addressSpaceLimit != 0) {
+    const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+}
+
+Run RunWith(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+            const RunSetup& setup) {
+  Run run;
+  std::vector<char*> argv = Argv(program, args);
+  int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+  int terminal = -1;
+  pid_t child;
+  if (setup.terminalColumns > 0) {
+    winsize size{};
+    size.ws_row = 30;
+    size.ws_col = static_cast<unsigned short>(setup.terminalColumns);
+    child = forkpty(&terminal, nullptr, nullptr, &size);
+  } else {
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe failed";
+      return run;
+    }
+    child = fork();
+  }
+  if (child < 0) {
+    ADD_FAILURE() << "fork failed";
+    return run;
+  }
+  if (child == 0) {
+    SetUpChild(setup, outPipe[1], errPipe[1]);
+    Exec(program, argv, folder);
+  }
+  if (terminal >= 0) {
+    Drain({terminal}, {&run.out}, child, setup, &run);  // ends with EIO once the program has gone
+    close(terminal);
+  } else {
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (setup.stdoutPath.empty()) {
+      Drain({outPipe[0], errPipe[0]}, {&run.out, &run.err}, child, setup, &run);
+    } else {
+      Drain({errPipe[0]}, {&run.err}, child, setup, &run);
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  ReadStatus(status, &run);
+  run.peakResident = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+  return run;
+}
+
+// The tool under test: the one built with these tests, or the one KVR_TOOL_UNDER_TEST names (a
+// build of another commit, to see a test fail where a fix is missing).
+std::string Tool() {
+  const char* other = std::getenv("KVR_TOOL_UNDER_TEST");
+  return other != nullptr && *other != 0 ? other : KVR_TOOL;
 }
 
 }  // namespace
 
 Run RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
-  Run run;
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return run;
-  }
-  std::vector<char*> argv = Argv(program, args);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int none = open("/dev/null", O_RDONLY);
-    dup2(none, 0);
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    Exec(program, argv, folder);
-  }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  Drain({outPipe[0], errPipe[0]}, {&run.out, &run.err});
-  close(outPipe[0]);
-  close(errPipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.exitCode = ExitCodeOf(status);
-  return run;
+  return RunWith(program, args, folder, RunSetup());
 }
 
 Run RunKvr(const std::vector<std::string>& args, const std::string& folder) {
-  return RunProgram(KVR_TOOL, args, folder);
+  return RunWith(Tool(), args, folder, RunSetup());
 }
 
 Run RunKvrOnTerminal(const std::vector<std::string>& args, const std::string& folder) {
-  Run run;
-  const std::string program = KVR_TOOL;
-  std::vector<char*> argv = Argv(program, args);
-  winsize size{};
-  size.ws_row = 30;
-  size.ws_col = 100;
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
-  if (child < 0) {
-    ADD_FAILURE() << "forkpty failed";
-    return run;
-  }
-  if (child == 0) Exec(program, argv, folder);
-  Drain({terminal}, {&run.out});  // ends with EIO once the program has gone
-  close(terminal);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.exitCode = ExitCodeOf(status);
-  return run;
+  RunSetup setup;
+  setup.terminalColumns = 100;
+  return RunWith(Tool(), args, folder, setup);
+}
+
+Run RunKvrWith(const std::vector<std::string>& args, const std::string& folder, const RunSetup& setup) {
+  return RunWith(Tool(), args, folder, setup);
 }
 
 std::string TestFolder() {
@@ -149,6 +211,30 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
+  std::vector<std::string> found;
+  if (!std::filesystem::is_directory(folder)) return found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name.size() > 1 && name[0] == '.' && name.find(".kvr-") != std::string::npos) found.push_back(entry.path());
+  }
+  return found;
+}
+
+bool BuiltWithSanitizers() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
 }
 
 std::vector<std::string> Names(const std::string& folder) {

@@ -2,6 +2,10 @@
 // a terminal; and a fresh scratch folder for each test.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +15,25 @@ namespace kvr_test {
 
 struct Run {
   int exitCode = -1;  // the program's exit status; 128 + the signal if it was killed
+  int signal = 0;     // the signal that ended it, 0 when it exited
   std::string out;
   std::string err;
+  uint64_t peakResident = 0;  // its largest resident memory, in bytes (getrusage of the child)
+  bool overCeiling = false;   // killed for passing RunSetup::residentCeiling
+  bool timedOut = false;      // killed for running past RunSetup::timeoutSeconds
+};
+
+// How a run is set up beyond its arguments.
+struct RunSetup {
+  unsigned terminalColumns = 0;          // stdout and stderr on a pseudo-terminal this wide; 0: pipes
+  std::string stdinPath = "/dev/null";   // what stdin reads
+  std::string stdoutPath;                // stdout to this file (/dev/full) instead of a pipe
+  uint64_t addressSpaceLimit = 0;        // RLIMIT_AS of the program, in bytes; 0 for none
+  std::vector<int> ignoredSignals;       // ignored when the program starts, as nohup leaves SIGHUP
+  uint64_t residentCeiling = 0;          // SIGKILL when its resident memory passes this; 0 for none
+  double timeoutSeconds = 60;            // SIGKILL when it runs longer
+  // Called about every 10 ms while the program runs, with its process id (to send it signals).
+  std::function<void(pid_t)> whileRunning;
 };
 
 // kvr ARGS... with `folder` as its working folder, stdout and stderr on pipes, stdin empty.
@@ -21,6 +42,9 @@ Run RunKvr(const std::vector<std::string>& args, const std::string& folder);
 // The same with stdout and stderr on a pseudo-terminal of 100 columns; `out` holds everything
 // the terminal received.
 Run RunKvrOnTerminal(const std::vector<std::string>& args, const std::string& folder);
+
+// kvr ARGS... set up as `setup` says.
+Run RunKvrWith(const std::vector<std::string>& args, const std::string& folder, const RunSetup& setup);
 
 // Any program, as RunKvr runs kvr.
 Run RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder);
@@ -39,5 +63,13 @@ std::vector<std::string> Lines(const std::string& text);
 
 // The names in `folder`, sorted.
 std::vector<std::string> Names(const std::string& folder);
+
+// The names in `folder` and the folders below it that a run leaves only when it was stopped half
+// way: its temporary files (".NAME.kvr-PID-N").
+std::vector<std::string> TemporaryFilesIn(const std::string& folder);
+
+// True when the tool and these tests are built with a sanitizer, under which a limit on the
+// address space cannot be set (the sanitizer reserves terabytes of it).
+bool BuiltWithSanitizers();
 
 }  // namespace kvr_test

@@ -1,10 +1,14 @@
 // The progress bar: on a terminal while several entries are extracted, converted, drawn, encoded
-// or packed, never with --quiet, never for a single entry, and nothing of it on a pipe.
+// or packed, never with --quiet, never for a single entry, and nothing of it on a pipe; within
+// the terminal's width, or left out where no bar fits; counting only the work that is done.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "kvr_fixtures.h"
 #include "kvr_tool.h"
 
+using fixtures::Bytes;
 using fixtures::MakeImage;
 using fixtures::PackBuilder;
 using fixtures::Variant;
@@ -64,6 +68,59 @@ TEST(Progress, NoBarWithQuietForOneEntryOrOnAPipe) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "") << "a pipe: no bar";
   EXPECT_EQ(run.out, "six.kvr: 6 of 6 pictures converted into pipe/six\n");
+}
+
+// The bars drawn in what a terminal received: each from a "\r" to the next "\r" or the
+// "\033[K" that clears what an earlier, longer line left.
+std::vector<std::string> BarsIn(const std::string& terminal, size_t total) {
+  std::vector<std::string> bars;
+  size_t at = 0;
+  while ((at = terminal.find('\r', at)) != std::string::npos) {
+    const size_t end = std::min(terminal.find('\r', at + 1), terminal.find("\033[K", at + 1));
+    const std::string line = terminal.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    if (line.find("] ") != std::string::npos && line.find("/" + std::to_string(total)) != std::string::npos) {
+      bars.push_back(line);
+    }
+    ++at;
+  }
+  return bars;
+}
+
+TEST(Progress, FitsTheTerminalOrIsLeftOut) {
+  const std::string folder = kvr_test::TestFolder();
+  PackBuilder pack;
+  for (uint32_t i = 0; i < 6; ++i) pack.Add(MakeImage(Variant::ShortDC, 40, 30, i + 1));
+  kvr_test::WriteIn(folder, "a-pack-of-a-longer-name.kvr", pack.bytes());
+  const struct {
+    unsigned columns;
+    bool bar;
+  } cases[] = {{100, true}, {40, true}, {33, true}, {20, true}, {12, true}, {10, false}, {8, false}};
+  for (const auto& c : cases) {
+    kvr_test::RunSetup setup;
+    setup.terminalColumns = c.columns;
+    const kvr_test::Run run =
+        kvr_test::RunKvrWith({"extract", "a-pack-of-a-longer-name.kvr", "-o", "x", "-f"}, folder, setup);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::vector<std::string> bars = BarsIn(run.out, 6);
+    EXPECT_EQ(!bars.empty(), c.bar) << c.columns << " columns: " << run.out;
+    for (const std::string& bar : bars) {
+      EXPECT_LT(bar.size(), c.columns) << "wider than a terminal of " << c.columns << ": " << bar;
+    }
+  }
+}
+
+TEST(Progress, CountsOnlyTheWorkItWillDo) {
+  const std::string folder = kvr_test::TestFolder();
+  PackBuilder pack;
+  for (uint32_t i = 0; i < 6; ++i) pack.Add(MakeImage(Variant::ShortDC, 40, 30, i + 1));
+  Bytes bytes = pack.bytes();
+  const Bytes cut = MakeImage(Variant::ShortDC, 40, 30, 7);
+  bytes.insert(bytes.end(), cut.begin(), cut.end() - 100);  // a seventh picture, cut short
+  kvr_test::WriteIn(folder, "cut.kvr", bytes);
+  const kvr_test::Run run = kvr_test::RunKvrOnTerminal({"convert", "cut.kvr", "-o", "png"}, folder);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("] 6/6"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("/7"), std::string::npos) << "the cut is no work: " << run.out;
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(Encode, RefusesWhatNoKvrPictureCanHoldAndWritesNothing) {
   };
   for (const Case& c : cases) {
     const Bytes pixels(4 * size_t{c.width == 0 ? 1 : c.width} * c.height, 100);
-    const kvr_encode_options options{c.variant, 0, 0};
+    const kvr_encode_options options{c.variant, 0, 0, nullptr, nullptr};
     void* out = reinterpret_cast<void*>(0x5A5A);
     size_t size = 77;
     kvr_encode_result result{KVR_VARIANT_AUTO, 7, 77};
@@ -88,7 +88,7 @@ TEST(Encode, RgbaIsFlattenedOntoBlackByItsAlpha) {
   const Bytes rgba = {200, 100, 50, 255, 200, 100, 50, 128, 200, 100, 50, 0};
   void* out = nullptr;
   size_t size = 0;
-  const kvr_encode_options options{KVR_VARIANT_DC, 0, 0};
+  const kvr_encode_options options{KVR_VARIANT_DC, 0, 0, nullptr, nullptr};
   ASSERT_EQ(kvr_encode(rgba.data(), 3, 1, KVR_FORMAT_RGBA8, &options, &out, &size, nullptr), KVR_OK);
   const std::vector<Rgb8> shown = libkvr_test::DecodedColours(libkvr_test::Take(out, size));
   ASSERT_EQ(shown.size(), 3u);

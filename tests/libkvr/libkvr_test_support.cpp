@@ -59,7 +59,7 @@ std::string ShapeName(uint32_t width, uint32_t height) {
 }
 
 Encoded Encode(const Pixels& image, kvr_variant variant, bool dither) {
-  const kvr_encode_options options{variant, dither ? 1 : 0, 0};
+  const kvr_encode_options options{variant, dither ? 1 : 0, 0, nullptr, nullptr};
   Encoded encoded;
   void* bytes = nullptr;
   size_t size = 0;

@@ -11,8 +11,8 @@ import { MODES, PageSession, withBytesInPage } from './support/page_session.mjs'
 const MESSAGES = {
   'not-kvr.txt': 'not a KVR picture or pack',
   'truncated.kvr': 'the pack ends inside a picture',
+  'cut-pack.kvr': 'the pack ends inside a picture',
   'cut-picture.kvr': 'the file ends inside the picture',
-  'DC-1x1.kvr': 'too short to be read: a picture file holds at least 16 bytes',
 };
 
 // The first place two RGBA buffers differ, in words, or null.

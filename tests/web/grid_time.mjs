@@ -1,5 +1,5 @@
 // Benchmark, not a test: how long the page takes from choosing a pack of 1,000 small pictures
-// to showing its grid (all 1,000 figures in the page, every thumbnail in view drawn), beside the
+// to showing its grid (the pack listed, every thumbnail in view drawn), beside the
 // same road for a pack of three as the baseline, each in a fresh tab (worker start included),
 // medians of RUNS. Prints the figures and writes them to build/web-test/grid-time.txt.
 import { writeFileSync } from 'node:fs';
@@ -15,8 +15,10 @@ async function gridTime(session, found) {
   const page = await session.open('http', { width: 1280, height: 900 });
   await chooseFiles(page, [found.path]);
   const handle = await page.waitForFunction((count) => {
-    const figures = document.querySelectorAll('section.file .grid figure');
-    if (figures.length !== count) return false;
+    const section = document.querySelector('section.file');
+    if (!section || section.querySelector('.file-summary').textContent !== `pack of ${count.toLocaleString('en')} pictures`) return false;
+    const figures = section.querySelectorAll('.grid figure');
+    if (figures.length === 0) return false;
     const inView = [...figures].filter((figure) => {
       const box = figure.getBoundingClientRect();
       return box.bottom > 0 && box.top < innerHeight;
@@ -46,7 +48,7 @@ try {
   const round = (values) => values.map((v) => Math.round(v)).join(', ');
   const report = [
     `1,000-entry grid (${thousand.file}, ${thousand.size.toLocaleString('en')} bytes, ${thousand.entries.length} entries), ` +
-      'from choosing the file to all figures in the page and every thumbnail in view drawn, fresh tab each run:',
+      'from choosing the file to the pack listed and every thumbnail in view drawn, fresh tab each run:',
     `  runs: ${round(times.thousand)} ms; median ${Math.round(big)} ms`,
     `  baseline, a ${baseline.entries.length}-entry pack (${baseline.file}) the same way: runs ${round(times.baseline)} ms; median ${Math.round(small)} ms`,
     `  ratio: ${(big / small).toFixed(2)}x the baseline`,

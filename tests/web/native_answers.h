@@ -1,7 +1,8 @@
 // What the native plug-ins answer for a file when called as the viewer page calls them: the
 // head of the file to each IsSupported, Tobek's listing, and Meran's picture info and decoded
-// pixels at every entry's position in the file. The libraries are loaded with dlopen, one each,
-// as a host loads them.
+// pixels at every entry's position in the file (a picture file shorter than Meran's header probe
+// handed over as a block of its bytes and zeros, as the kvr tool hands it). The libraries are
+// loaded with dlopen, one each, as a host loads them.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,12 @@ class LoadedLibrary {
   void* handle_;
 };
 
+// One entry of the palette of a 4- or 8-bit picture: the colour Meran gives and the file's word.
+struct Swatch {
+  uint8_t red, green, blue;
+  uint32_t word;
+};
+
 struct Entry {
   std::string name;
   uint32_t position = 0;
@@ -45,11 +52,23 @@ struct Entry {
   int32_t height = 0;
   int32_t depth = 0;
   size_t rgbaOffset = 0;  // where the entry's pixels begin in Answer::rgba
+  std::vector<Swatch> palette;  // 4- and 8-bit pictures: 16 or 256 swatches
+};
+
+// What a fixture was built as, where the plug-ins alone do not tell what the page must show.
+struct Built {
+  // Built as a pack: a pack whatever Tobek's IsSupported says, as long as Meran takes its head
+  // (a pack cut inside its second picture, which only a walk past the first picture shows).
+  bool pack = false;
+  std::vector<fixtures::Variant> variants;  // of the images in order, which name each variant
+  uint32_t pictureLength = 0;  // a picture file: the picture's own length, whatever follows it
+  bool countOnly = false;      // only the number of entries Tobek lists, nothing decoded
 };
 
 struct Answer {
   std::string kind = "unknown";  // "pack", "picture" or "unknown"
   std::vector<Entry> entries;
+  size_t listed = 0;     // entries Tobek lists (all of `entries`, unless built countOnly)
   fixtures::Bytes rgba;  // every entry's pixels in turn: RGBA rows, top row first
 };
 
@@ -57,11 +76,9 @@ class NativePlugins {
  public:
   NativePlugins(const char* tobekPath, const char* meranPath) : tobek_(tobekPath), meran_(meranPath) {}
 
-  // The answers for the file at `path` (named `name` to the page), whose images were built as
-  // `variants` in order (a picture file: one), which name each entry's variant. Throws when the
-  // libraries answer what no viewer could show (a listed entry that does not decode).
-  Answer Inspect(const std::string& path, const std::string& name,
-                 const std::vector<fixtures::Variant>& variants) const;
+  // The answers for the file at `path` (named `name` to the page), built as `built`. Throws when
+  // the libraries answer what no viewer could show (a listed entry that does not decode).
+  Answer Inspect(const std::string& path, const std::string& name, const Built& built) const;
 
  private:
   LoadedLibrary tobek_;

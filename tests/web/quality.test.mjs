@@ -1,12 +1,15 @@
 // The page held to what a user needs of it beside decoding: every control reachable with the
-// keyboard and showing where the focus is, text contrast of at least 4.5:1, a layout that fits a
-// 360-pixel-wide phone, and no console errors or warnings (an icon is declared, so a plain static
+// keyboard and showing where the focus is, text contrast of at least 4.5:1 in the light theme and
+// the dark one, a layout for a 360-pixel-wide phone (nothing wider than the screen, the viewer's
+// toolbar one row of icons named for screen readers, its facts folded away, the drop zone a bar),
+// a Content-Security-Policy that the page keeps over http and from disk, installing and working
+// offline over http, and no console errors or warnings (an icon is declared, so a plain static
 // server answers every request).
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { fixture } from './support/fixtures.mjs';
-import { PageSession, chooseFiles, waitForSection } from './support/page_session.mjs';
+import { MODES, PageSession, chooseFiles, waitForSection } from './support/page_session.mjs';
 
 const FILES = ['mixed.kvr', 'truncated.kvr', 'not-kvr.txt'];
 
@@ -44,7 +47,7 @@ async function tabCycle(page, limit = 80) {
 
 // Every enabled control that can be seen inside `scope`, named as tabCycle names them.
 async function controlsIn(page, scope) {
-  return page.$$eval(`${scope} button:not(:disabled), ${scope} input, ${scope} a[href]`, (controls) => controls
+  return page.$$eval(`${scope} button:not(:disabled), ${scope} input, ${scope} a[href], ${scope} [tabindex="0"]`, (controls) => controls
     .filter((c) => c.getClientRects().length > 0 || c.matches('input[type=file]'))
     .filter((c) => !c.closest('dialog:not([open])'))
     .map((c) => c.id || c.getAttribute('aria-label') || c.textContent.trim()));
@@ -108,29 +111,106 @@ describe('the page for people', () => {
     assert.deepEqual(page.problems, []);
   });
 
-  it('keeps every text at a contrast of 4.5:1 or more, on the page and in the viewer', async () => {
-    const page = await session.open('http');
+  for (const scheme of ['light', 'dark']) {
+    it(`keeps every text at a contrast of 4.5:1 or more, on the page and in the viewer, in the ${scheme} theme`, async () => {
+      const page = await session.open('http');
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      await loadFiles(page);
+      const paper = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+      assert.equal(paper, scheme === 'dark' ? 'rgb(22, 22, 26)' : 'rgb(255, 255, 255)', 'the theme follows the system\'s');
+      assert.deepEqual(await lowContrastText(page), []);
+      await openViewer(page, 5);
+      assert.deepEqual(await lowContrastText(page), []);
+      assert.deepEqual(page.problems, []);
+    });
+  }
+
+  it('fits a 360-pixel-wide phone: a one-row toolbar of named icons, the facts folded away, the drop zone a bar', async () => {
+    const page = await session.open('http', { width: 360, height: 740 });
+    const zoneBefore = await page.$eval('#drop-zone', (zone) => zone.getBoundingClientRect().height);
     await loadFiles(page);
-    assert.deepEqual(await lowContrastText(page), []);
-    await openViewer(page, 5);
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 360);
+    const zone = await page.$eval('#drop-zone', (node) => node.getBoundingClientRect().height);
+    assert.ok(zone <= 80 && zone < zoneBefore / 2, `the drop zone is a bar once a file is open: ${zoneBefore} -> ${zone} pixels high`);
+    await openViewer(page, 10);
+    const viewer = await page.$eval('#viewer', (dialog) => {
+      const box = dialog.getBoundingClientRect();
+      const tools = [...dialog.querySelectorAll('.viewer-tools button')].filter((button) => button.getClientRects().length > 0);
+      const name = (button) => button.getAttribute('aria-label') || button.textContent.trim();
+      return {
+        left: box.left,
+        right: box.right,
+        rows: new Set(tools.map((button) => button.getBoundingClientRect().top)).size,
+        tools: tools.map((button) => [name(button), button.getBoundingClientRect().right <= box.right]),
+        wordsShown: tools.filter((button) => [...button.querySelectorAll('.label')].some((label) => label.getBoundingClientRect().width > 1)).length,
+        info: document.getElementById('info-panel').getClientRects().length > 0,
+        page: document.documentElement.scrollWidth,
+      };
+    });
+    assert.ok(viewer.left >= 0 && viewer.right <= 360, `the viewer lies on the screen: ${viewer.left}..${viewer.right}`);
+    assert.equal(viewer.rows, 1, 'the toolbar is one row');
+    assert.deepEqual(viewer.tools, [['Fit', true], ['1:1', true], ['Previous picture', true], ['Next picture', true],
+      ['Download PNG', true], ['Fullscreen', true], ['Info', true], ['Close', true]], 'every tool on the screen, named');
+    assert.equal(viewer.wordsShown, 0, 'icons only: the words are for screen readers');
+    assert.equal(viewer.info, false, 'the facts are folded away');
+    assert.equal(viewer.page, 360);
+    await page.click('#show-info');
+    assert.deepEqual(await page.$eval('#info-panel', (panel) => [panel.getClientRects().length > 0, document.getElementById('show-info').getAttribute('aria-expanded')]),
+      [true, 'true'], 'Info unfolds them');
     assert.deepEqual(await lowContrastText(page), []);
     assert.deepEqual(page.problems, []);
   });
 
-  it('fits a 360-pixel-wide phone: nothing wider than the screen, on the page or in the viewer', async () => {
-    const page = await session.open('http', { width: 360, height: 740 });
-    await loadFiles(page);
-    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 360);
-    await openViewer(page, 10);
-    const viewer = await page.$eval('#viewer', (dialog) => {
-      const box = dialog.getBoundingClientRect();
-      const bar = dialog.querySelector('.viewer-bar');
-      return { left: box.left, right: box.right, bar: [bar.scrollWidth, bar.clientWidth], page: document.documentElement.scrollWidth };
+  for (const mode of MODES) {
+    it(`keeps a strict Content-Security-Policy with no violation and no console error (${mode})`, async () => {
+      const page = await session.open(mode);
+      await page.evaluate(() => {
+        window.kvrViolations = [];
+        document.addEventListener('securitypolicyviolation', (event) => window.kvrViolations.push(`${event.violatedDirective}: ${event.blockedURI}`));
+      });
+      const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
+      assert.match(policy, /default-src 'none'/);
+      assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|\*/, 'no inline script or style, no eval, no wildcard');
+      await loadFiles(page);
+      await openViewer(page, 0);
+      await page.click('#download-png');
+      assert.deepEqual(await page.evaluate(() => window.kvrViolations), []);
+      // What the policy is for: a script the page does not own is refused.
+      const refused = await page.evaluate(() => new Promise((resolve) => {
+        const script = document.createElement('script');
+        script.textContent = 'window.kvrInjected = true;';
+        document.addEventListener('securitypolicyviolation', (event) => resolve(event.violatedDirective), { once: true });
+        document.body.append(script);
+      }));
+      assert.match(refused, /^script-src/);
+      assert.equal(await page.evaluate(() => window.kvrInjected), undefined);
+      page.problems = page.problems.filter((problem) => !/Content Security Policy/.test(problem));  // the refusal's own report
+      assert.deepEqual(page.problems, []);
     });
-    assert.ok(viewer.left >= 0 && viewer.right <= 360, `the viewer lies on the screen: ${viewer.left}..${viewer.right}`);
-    assert.equal(viewer.bar[0], viewer.bar[1], 'the viewer\'s controls wrap instead of running off');
-    assert.equal(viewer.page, 360);
-    assert.deepEqual(page.problems, []);
+  }
+
+  it('installs and works offline over http; from disk it asks for neither manifest nor service worker', async () => {
+    const page = await session.open('http');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const cdp = await page.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, [], 'installable');
+    const manifest = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(manifest.errors, []);
+    await cdp.detach();
+    await page.setOfflineMode(true);
+    await page.reload({ waitUntil: 'load' });
+    await loadFiles(page);
+    await openViewer(page, 3);
+    page.problems = page.problems.filter((problem) => !/^request failed: .*sw\.js$/.test(problem));  // the update check, offline
+    assert.deepEqual(page.problems, [], 'the page and the engine work offline');
+    await page.setOfflineMode(false);
+
+    const fromDisk = await session.open('file');
+    await loadFiles(fromDisk);
+    assert.deepEqual(await fromDisk.evaluate(() => [document.querySelector('link[rel="manifest"]'), !!navigator.serviceWorker && navigator.serviceWorker.controller]),
+      [null, null]);
+    assert.deepEqual(fromDisk.problems, []);
   });
 
   it('asks a plain static server for nothing it does not have, and nothing of anyone else', async () => {

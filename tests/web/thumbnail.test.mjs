@@ -1,13 +1,14 @@
 // Thumbnail scaling (web/worker/thumbnail.js), run in Node: area averaging that counts every
-// source pixel by the part of it a target pixel covers, and never a scale up.
+// source pixel by the part of it a target pixel covers for pictures larger than the box, and
+// enlargement by the largest whole factor that fits for the others.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 import vm from 'node:vm';
 
-const context = vm.createContext({ Uint8ClampedArray, Float64Array, Math });
+const context = vm.createContext({ Uint8ClampedArray, Uint32Array, Float64Array, Math });
 vm.runInContext(readFileSync(new URL('../../web/worker/thumbnail.js', import.meta.url), 'utf8'), context);
-const { scaleDown, thumbnailSize } = context;
+const { scaleDown, thumbnail, thumbnailSize } = context;
 
 // An RGBA picture from rows of grey levels.
 function grey(rows) {
@@ -21,15 +22,18 @@ const levels = ({ width, height, rgba }) =>
   Array.from({ length: height }, (_, y) => Array.from({ length: width }, (_, x) => rgba[(y * width + x) * 4]));
 
 describe('thumbnails', () => {
-  it('fit the box with the picture\'s proportions, and keep pictures that fit at their own size', () => {
+  it('fit the box with the picture\'s proportions, small pictures enlarged by whole factors', () => {
     const cases = [
       // width, height, box, want
       [160, 120, 96, [96, 72]],
       [120, 160, 96, [72, 96]],
       [2048, 1, 96, [96, 1]],   // never less than a pixel
       [96, 96, 96, [96, 96]],
-      [3, 3, 96, [3, 3]],       // small pictures are not scaled up
-      [1, 1, 96, [1, 1]],
+      [16, 16, 96, [96, 96]],   // six times: the cell filled
+      [33, 20, 96, [66, 40]],   // twice: three times would not fit
+      [50, 40, 96, [50, 40]],   // 1.92 times would fit, but only once is whole
+      [3, 3, 96, [96, 96]],
+      [1, 1, 96, [96, 96]],
     ];
     for (const [width, height, box, want] of cases) {
       const size = thumbnailSize(width, height, box);
@@ -53,10 +57,17 @@ describe('thumbnails', () => {
     assert.deepEqual(levels(thumb), [[30, 150]]);  // (0 + 90/2) / 1.5, (90/2 + 180) / 1.5
   });
 
-  it('give back the same pixels, as a copy, for a picture that fits', () => {
+  it('enlarge a small picture into square blocks of its pixels, and copy one that fits once', () => {
     const picture = grey([[1, 2, 3], [4, 5, 6]]);
-    const thumb = scaleDown(picture.rgba, 3, 2, 96);
-    assert.deepEqual(levels(thumb), [[1, 2, 3], [4, 5, 6]]);
-    assert.notEqual(thumb.rgba, picture.rgba);
+    assert.deepEqual(levels(thumbnail(picture.rgba, 3, 2, 7)), [
+      [1, 1, 2, 2, 3, 3],
+      [1, 1, 2, 2, 3, 3],
+      [4, 4, 5, 5, 6, 6],
+      [4, 4, 5, 5, 6, 6],
+    ]);
+    const once = thumbnail(picture.rgba, 3, 2, 5);
+    assert.deepEqual(levels(once), [[1, 2, 3], [4, 5, 6]]);
+    assert.notEqual(once.rgba, picture.rgba);
+    assert.deepEqual(levels(thumbnail(grey([[0, 90, 180]]).rgba, 3, 1, 2)), [[30, 150]], 'larger than the box: scaled down');
   });
 });

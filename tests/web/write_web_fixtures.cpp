@@ -1,6 +1,7 @@
 // Writes the browser tests' fixtures into a folder: pictures of every variant (odd widths
-// included), packs, a truncated pack, a picture cut short, a file that is no KVR, and
-// expected.json with what the native plug-ins answer for each file when called as the page calls
+// included, and pictures shorter than Meran's header probe), packs, a truncated pack, a pack cut
+// inside its second picture, a picture with bytes after it, a picture cut short, a file that is
+// no KVR, a pack of 50,000 pictures, and expected.json with what the native plug-ins answer for each file when called as the page calls
 // them (native_answers.h), with the pixels in one <file>.rgba per file: RGBA, top row first.
 #include <cstdio>
 #include <stdexcept>
@@ -16,7 +17,9 @@ namespace {
 using fixtures::Bytes;
 using fixtures::Variant;
 using web_fixtures::Answer;
+using web_fixtures::Built;
 using web_fixtures::Entry;
+using web_fixtures::Swatch;
 
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
@@ -27,22 +30,47 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-std::string EntryJson(const Entry& entry) {
+// Palettes are written for files of a few entries only, where the tests look at them.
+constexpr size_t kMostEntriesWithPalettes = 16;
+
+std::string PaletteJson(const std::vector<Swatch>& palette) {
+  std::string json;
+  for (const Swatch& swatch : palette) {
+    json += std::string(json.empty() ? "" : ", ") + "[" + std::to_string(swatch.red) + ", " +
+            std::to_string(swatch.green) + ", " + std::to_string(swatch.blue) + ", " + std::to_string(swatch.word) + "]";
+  }
+  return ", \"palette\": [" + json + "]";
+}
+
+std::string EntryJson(const Entry& entry, bool withPalette) {
   return "{\"name\": " + Quoted(entry.name) + ", \"position\": " + std::to_string(entry.position) +
          ", \"length\": " + std::to_string(entry.length) + ", \"variant\": " + Quoted(entry.variant) +
          ", \"width\": " + std::to_string(entry.width) + ", \"height\": " + std::to_string(entry.height) +
-         ", \"depth\": " + std::to_string(entry.depth) + ", \"rgbaOffset\": " + std::to_string(entry.rgbaOffset) + "}";
+         ", \"depth\": " + std::to_string(entry.depth) + ", \"rgbaOffset\": " + std::to_string(entry.rgbaOffset) +
+         (withPalette && !entry.palette.empty() ? PaletteJson(entry.palette) : "") + "}";
 }
 
-// One fixture file: its bytes and the variants of the images in it, in order.
+// One fixture file: its bytes and what it was built as.
 struct Fixture {
-  Fixture(std::string fileName, Bytes content, std::vector<Variant> kinds)
-      : name(std::move(fileName)), bytes(std::move(content)), variants(std::move(kinds)) {}
-  explicit Fixture(std::string fileName) : name(std::move(fileName)) {}
+  // A picture file: the picture, then `after` (bytes that are no picture, or nothing).
+  Fixture(std::string fileName, Bytes picture, Variant variant, const Bytes& after = {})
+      : name(std::move(fileName)), bytes(std::move(picture)) {
+    built.variants = {variant};
+    built.pictureLength = static_cast<uint32_t>(bytes.size());
+    bytes.insert(bytes.end(), after.begin(), after.end());
+  }
+  // A pack, from `pack`'s bytes and the images put into it.
+  Fixture(std::string fileName, const fixtures::PackBuilder& pack, std::vector<Variant> variants)
+      : name(std::move(fileName)), bytes(pack.bytes()), images(pack.entries()) {
+    built.pack = true;
+    built.variants = std::move(variants);
+  }
+  // Bytes that are no KVR file.
+  Fixture(std::string fileName, Bytes content) : name(std::move(fileName)), bytes(std::move(content)) {}
 
   std::string name;
   Bytes bytes;
-  std::vector<Variant> variants;
+  Built built;
   std::vector<fixtures::PackEntryAt> images;  // where the images were put, for packs
 };
 
@@ -53,11 +81,13 @@ struct Sized {
 };
 
 // Every variant at sizes with odd widths, odd and even heights, one pixel, and a row that is not
-// a whole byte at 4 bits. Direct colour starts at five pixels (16 bytes), the least a picture
-// file can hold, and the long 4-bit header needs an even pixel count.
+// a whole byte at 4 bits. Direct colour at one and four pixels makes picture files of 8 and 14
+// bytes, shorter than the 16 that Meran's header test reads; the long 4-bit header needs an even
+// pixel count.
 const Sized kPictures[] = {
     {Variant::ShortPP, 1, 1},  {Variant::ShortPP, 3, 3},   {Variant::ShortPP, 7, 5},  {Variant::ShortPP, 16, 4},
-    {Variant::ShortPP, 33, 20}, {Variant::ShortDC, 5, 1},  {Variant::ShortDC, 3, 2},  {Variant::ShortDC, 7, 5},
+    {Variant::ShortPP, 33, 20}, {Variant::ShortDC, 1, 1},  {Variant::ShortDC, 2, 2},  {Variant::ShortDC, 5, 1},
+    {Variant::ShortDC, 3, 2},  {Variant::ShortDC, 7, 5},
     {Variant::ShortDC, 16, 4}, {Variant::ShortDC, 33, 20}, {Variant::Shortpp, 1, 1},  {Variant::Shortpp, 3, 3},
     {Variant::Shortpp, 7, 5},  {Variant::Shortpp, 16, 4},  {Variant::Shortpp, 33, 20}, {Variant::Long8, 1, 1},
     {Variant::Long8, 3, 3},    {Variant::Long8, 7, 5},     {Variant::Long8, 16, 4},   {Variant::Long8, 33, 20},
@@ -75,46 +105,51 @@ Fixture MixedPack() {
       {Variant::Long4, 9, 2},    {Variant::ShortDC, 17, 9}, {Variant::ShortPP, 40, 30}, {Variant::Shortpp, 31, 7},
       {Variant::Long4, 33, 20},  {Variant::ShortDC, 2, 1},  {Variant::ShortPP, 160, 120}, {Variant::Long8, 21, 11},
   };
-  Fixture fixture("mixed.kvr");
   fixtures::PackBuilder pack;
+  std::vector<Variant> variants;
   uint32_t seed = 100;
   for (const Sized& image : images) {
     if (image.variant == Variant::Long4) pack.Gap(8);
     pack.Add(fixtures::MakeImage(image.variant, image.width, image.height, seed++)).AlignTo4();
-    fixture.variants.push_back(image.variant);
+    variants.push_back(image.variant);
   }
-  fixture.bytes = pack.bytes();
-  fixture.images = pack.entries();
-  return fixture;
+  return Fixture("mixed.kvr", pack, variants);
 }
 
 // A pack led by an offset word that points past the first window: to 400, which the pack
 // detection finds in the head of the file, or to 2000, beyond the head, which it reads from the
 // file by its name.
 Fixture OffsetPack(const char* name, uint32_t offset) {
-  Fixture fixture(name);
-  fixture.variants = {Variant::ShortDC, Variant::Shortpp, Variant::Long8};
   fixtures::PackBuilder pack;
   pack.OffsetWord(offset).Gap(offset - 4);
   pack.Add(fixtures::MakeImage(Variant::ShortDC, 11, 3, 7)).AlignTo4();
   pack.Add(fixtures::MakeImage(Variant::Shortpp, 5, 5, 8)).AlignTo4();
   pack.Add(fixtures::MakeImage(Variant::Long8, 2, 2, 9));
-  fixture.bytes = pack.bytes();
-  fixture.images = pack.entries();
-  return fixture;
+  return Fixture(name, pack, {Variant::ShortDC, Variant::Shortpp, Variant::Long8});
 }
 
-// A thousand small pictures, all five variants in turn.
-Fixture ThousandPack() {
-  Fixture fixture("thousand.kvr");
+// `count` small pictures, all five variants in turn, of sizes from `width` × `height` up.
+Fixture ManySmallPictures(const char* name, uint32_t count, uint32_t width, uint32_t height) {
   fixtures::PackBuilder pack;
-  for (uint32_t k = 0; k < 1000; ++k) {
+  std::vector<Variant> variants;
+  for (uint32_t k = 0; k < count; ++k) {
     const Variant variant = fixtures::kAllVariants[k % 5];
-    pack.Add(fixtures::MakeImage(variant, 24 + k % 7, 16 + k % 4 * 2, 1000 + k)).AlignTo4();
-    fixture.variants.push_back(variant);
+    pack.Add(fixtures::MakeImage(variant, width + k % 7, height + k % 4 * 2, 1000 + k)).AlignTo4();
+    variants.push_back(variant);
   }
-  fixture.bytes = pack.bytes();
-  fixture.images = pack.entries();
+  return Fixture(name, pack, variants);
+}
+
+// A pack whose first picture is longer than the head of the file that the pack detection
+// searches, cut in the middle of its second picture: only a walk past the first picture finds
+// the second one's header.
+Fixture CutPack() {
+  fixtures::PackBuilder pack;
+  pack.Add(fixtures::MakeImage(Variant::ShortPP, 64, 40, 21)).AlignTo4();
+  pack.Add(fixtures::MakeImage(Variant::ShortDC, 40, 30, 22));
+  Fixture fixture("cut-pack.kvr", pack, {Variant::ShortPP, Variant::ShortDC});
+  const fixtures::PackEntryAt second = fixture.images.at(1);
+  fixture.bytes.resize(second.position + second.length / 2);
   return fixture;
 }
 
@@ -125,28 +160,36 @@ std::vector<Fixture> AllFixtures() {
     const std::string name = std::string(fixtures::VariantName(picture.variant)) + "-" +
                              std::to_string(picture.width) + "x" + std::to_string(picture.height) + ".kvr";
     const uint32_t seed = picture.width * 31 + picture.height;
-    files.emplace_back(name, fixtures::MakeImage(picture.variant, picture.width, picture.height, seed),
-                       std::vector<Variant>{picture.variant});
+    files.emplace_back(name, fixtures::MakeImage(picture.variant, picture.width, picture.height, seed), picture.variant);
   }
   files.push_back(MixedPack());
   files.push_back(OffsetPack("offset.kvr", 400));
   files.push_back(OffsetPack("far-offset.kvr", 2000));
-  files.push_back(ThousandPack());
+  files.push_back(ManySmallPictures("thousand.kvr", 1000, 24, 16));
+  // Fifty thousand pictures of 8 × 8 pixels and a little more: only their number is recorded.
+  Fixture many = ManySmallPictures("fifty-thousand.kvr", 50000, 8, 8);
+  many.built.countOnly = true;
+  files.push_back(many);
+  files.push_back(CutPack());
   // The mixed pack cut in the middle of its seventh picture: the six before it are listed.
   Fixture truncated = MixedPack();
   truncated.name = "truncated.kvr";
   const fixtures::PackEntryAt seventh = truncated.images.at(6);
   truncated.bytes.resize(seventh.position + seventh.length / 2);
   files.push_back(truncated);
-  // A picture whose file ends before its pixels do, one too short to be read at all, and text.
+  // A picture wider than a phone's stage, and less than half as wide as a desktop's.
+  files.emplace_back("wide.kvr", fixtures::MakeImage(Variant::ShortPP, 370, 120, 11), Variant::ShortPP);
+  // A picture with 300 bytes after it that hold no picture; one whose file ends before its
+  // pixels do (whose header says more than the file holds); and text.
+  files.emplace_back("trailing.kvr", fixtures::MakeImage(Variant::ShortPP, 33, 20, 6), Variant::ShortPP,
+                     fixtures::PackBuilder().Gap(300).bytes());
   Bytes cutPicture = fixtures::MakeImage(Variant::ShortPP, 16, 16, 5);
   cutPicture.resize(cutPicture.size() - 100);
-  files.emplace_back("cut-picture.kvr", cutPicture, std::vector<Variant>{Variant::ShortPP});
-  files.emplace_back("DC-1x1.kvr", fixtures::MakeImage(Variant::ShortDC, 1, 1, 3), std::vector<Variant>{Variant::ShortDC});
+  files.emplace_back("cut-picture.kvr", cutPicture, Variant::ShortPP);
   const std::string text = "These lines are plain text, which no viewer of KVR pictures should take for one.\n";
   Bytes notKvr;
   for (int line = 0; line < 40; ++line) notKvr.insert(notKvr.end(), text.begin(), text.end());
-  files.emplace_back("not-kvr.txt", notKvr, std::vector<Variant>{});
+  files.emplace_back("not-kvr.txt", notKvr);
   return files;
 }
 
@@ -154,12 +197,16 @@ std::vector<Fixture> AllFixtures() {
 std::string WriteFixture(const web_fixtures::NativePlugins& plugins, const std::string& folder, const Fixture& file) {
   const std::string path = folder + "/" + file.name;
   fixtures::WriteFileBytes(path, file.bytes);
-  const Answer answer = plugins.Inspect(path, file.name, file.variants);
-  if (!file.images.empty() && answer.kind != "pack") throw std::runtime_error(path + ": built as a pack, not taken for one");
+  const Answer answer = plugins.Inspect(path, file.name, file.built);
+  if (file.built.pack && answer.kind != "pack") throw std::runtime_error(path + ": built as a pack, not taken for one");
   if (!answer.rgba.empty()) fixtures::WriteFileBytes(path + ".rgba", answer.rgba);
   std::string json = "{\"file\": " + Quoted(file.name) + ", \"size\": " + std::to_string(file.bytes.size()) +
-                     ", \"kind\": " + Quoted(answer.kind) + ", \"entries\": [";
-  for (size_t k = 0; k < answer.entries.size(); ++k) json += (k ? ",\n    " : "\n    ") + EntryJson(answer.entries[k]);
+                     ", \"kind\": " + Quoted(answer.kind) + ", \"listed\": " + std::to_string(answer.listed) +
+                     (file.built.countOnly ? ", \"countOnly\": true" : "") + ", \"entries\": [";
+  const bool withPalettes = answer.entries.size() <= kMostEntriesWithPalettes;
+  for (size_t k = 0; k < answer.entries.size(); ++k) {
+    json += (k ? ",\n    " : "\n    ") + EntryJson(answer.entries[k], withPalettes);
+  }
   return json + "]}";
 }
 

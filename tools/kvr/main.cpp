@@ -3,10 +3,14 @@
 // --version, and runs it.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/command.h"
+#include "core/interrupts.h"
+#include "core/standard_output.h"
 
 namespace {
 
@@ -21,51 +25,53 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-void PrintOverview(FILE* out) {
-  std::fprintf(out,
-               "Usage: kvr COMMAND [OPTION...] [ARGUMENT...]\n"
-               "\n"
-               "Inspects, extracts and converts KVR pictures and packs through the two plug-ins,\n"
-               "libtobek.so (packs) and libmeran.so (pictures), loaded from the folder of this program,\n"
-               "and writes KVR pictures and packs of PNG files.\n"
-               "\n"
-               "Commands:\n");
+std::string Overview() {
+  std::string text =
+      "Usage: kvr COMMAND [OPTION...] [ARGUMENT...]\n"
+      "\n"
+      "Inspects, extracts and converts KVR pictures and packs through the two plug-ins,\n"
+      "libtobek.so (packs) and libmeran.so (pictures), loaded from the folder of this program,\n"
+      "and writes KVR pictures and packs of PNG files.\n"
+      "\n"
+      "Commands:\n";
   for (const Command* command : kvr::CommandTable()) {
     const std::string synopsis = std::string(command->name) + " " + command->operands;
-    std::fprintf(out, "  %-30s %s\n", synopsis.c_str(), command->summary);
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-30s %s\n", synopsis.c_str(), command->summary);
+    text += line;
   }
-  std::fprintf(out,
-               "\n"
-               "Options:\n"
-               "  -h, --help     show this help; 'kvr COMMAND --help' shows a command's\n"
-               "  --version      show the version and the plug-ins' own descriptions\n"
-               "\n"
-               "Exit status: 0 when everything worked, 1 when some input failed (the others are\n"
-               "still done), 2 for a usage error.\n");
+  return text +
+         "\n"
+         "Options:\n"
+         "  -h, --help     show this help; 'kvr COMMAND --help' shows a command's\n"
+         "  --version      show the version and the plug-ins' own descriptions\n"
+         "\n"
+         "Exit status: 0 when everything worked, 1 when some input failed (the others are\n"
+         "still done), 2 for a usage error.\n";
 }
 
 void PrintCommandHelp(const Command& command) {
-  std::printf("Usage: kvr %s %s [OPTION...]\n\n%s\nOptions:\n", command.name, command.operands, command.description);
+  kvr::PrintOut("Usage: kvr %s %s [OPTION...]\n\n%s\nOptions:\n", command.name, command.operands, command.description);
   std::vector<kvr::OptionSpec> options = command.options;
   options.push_back({"help", 'h', nullptr, "show this help"});
   for (const kvr::OptionSpec& option : options) {
     std::string left = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
     left += std::string("--") + option.longName;
     if (option.valueName != nullptr) left += std::string(" ") + option.valueName;
-    std::printf("  %-22s %s\n", left.c_str(), option.help);
+    kvr::PrintOut("  %-22s %s\n", left.c_str(), option.help);
   }
 }
 
 int PrintVersion() {
-  std::printf("kvr %s\n", kVersion);
+  kvr::PrintOut("kvr %s\n", kVersion);
   kvr::Plugins plugins;
   std::string error;
   if (!plugins.Load(kvr::ProgramFolder(), &error)) {
     kvr::PrintError(error);
     return 1;
   }
-  std::printf("image plug-in:   %s (%s)\n", plugins.meran.Info(1).c_str(), plugins.meran.path.c_str());
-  std::printf("archive plug-in: %s (%s)\n", plugins.tobek.Info(1).c_str(), plugins.tobek.path.c_str());
+  kvr::PrintOut("image plug-in:   %s (%s)\n", plugins.meran.Info(1).c_str(), plugins.meran.path.c_str());
+  kvr::PrintOut("archive plug-in: %s (%s)\n", plugins.tobek.Info(1).c_str(), plugins.tobek.path.c_str());
   return 0;
 }
 
@@ -74,16 +80,14 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Dispatch(int argc, char** argv) {
   if (argc < 2) {
-    PrintOverview(stderr);
+    std::fputs(Overview().c_str(), stderr);
     return 2;
   }
   const std::string first = argv[1];
   if (first == "--help" || first == "-h") {
-    PrintOverview(stdout);
+    kvr::PrintOut("%s", Overview().c_str());
     return 0;
   }
   if (first == "--version") return PrintVersion();
@@ -112,4 +116,21 @@ int main(int argc, char** argv) {
   }
   kvr::Invocation invocation(*command, std::move(args));
   return command->run(invocation);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kvr::HandleInterrupts();
+  int exitCode = 1;
+  // What the commands do not catch themselves ends the run with a word, never with an abort; the
+  // objects unwound on the way remove their temporary files.
+  try {
+    exitCode = Dispatch(argc, argv);
+  } catch (const std::bad_alloc&) {
+    kvr::PrintError("out of memory");
+  } catch (const std::system_error& error) {
+    kvr::PrintError(error.what());
+  }
+  return kvr::FinishOut(exitCode);
 }

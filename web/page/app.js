@@ -1,51 +1,19 @@
-// The page: files chosen with the picker or dropped anywhere on the page replace what was shown;
-// each gets its section, packs their grid and a ZIP of all their pictures, and the first picture
-// among them opens at once.
+// The page: files chosen with the picker or dropped anywhere on the page (folders too) replace
+// what was shown; each gets its section, packs their grid and a ZIP of all their pictures, and
+// the first picture among them opens at once.
 'use strict';
 
 (() => {
   const input = document.getElementById('file-input');
   const dropZone = document.getElementById('drop-zone');
   const results = document.getElementById('results');
+  const notice = document.getElementById('notice');
   let sections = [];
   let batch = 0;
 
-  async function downloadAll(section, button) {
-    const { entries } = section.inspected;
-    button.disabled = true;
-    const chunks = [];
-    let failed = 0;
-    try {
-      const done = new Promise((resolve, reject) => {
-        const zip = new fflate.Zip((error, data, final) => {
-          if (error) { reject(error); return; }
-          chunks.push(data);
-          if (final) resolve();
-        });
-        (async () => {
-          for (let index = 0; index < entries.length; index++) {
-            section.showProgress(index, entries.length, 'Packing');
-            try {
-              const png = await kvrEngine.request('png', { key: section.key, index });
-              const member = new fflate.ZipPassThrough(`${stem(entries[index].name)}.png`);
-              zip.add(member);
-              member.push(png, true);
-            } catch (error) {
-              failed++;
-            }
-          }
-          zip.end();
-        })().catch(reject);
-      });
-      await done;
-      saveBlob(new Blob(chunks, { type: 'application/zip' }), `${stem(section.file.name)}.zip`);
-      section.showMessage(failed ? `${failed} of ${entries.length} pictures could not be decoded and were left out` : section.inspected.message);
-    } catch (error) {
-      section.showMessage(`the ZIP could not be made: ${error.message}`);
-    } finally {
-      section.progress.hidden = true;
-      button.disabled = false;
-    }
+  function say(text) {
+    notice.textContent = text;
+    notice.hidden = !text;
   }
 
   function showSection(section) {
@@ -53,10 +21,24 @@
     if (entries.length === 0) return;
     if (kind === 'pack') {
       const button = element('button', { type: 'button', className: 'download-all', textContent: 'Download all (ZIP)' });
-      button.addEventListener('click', () => downloadAll(section, button));
+      button.addEventListener('click', async () => {
+        button.disabled = true;
+        section.download = new PackDownload(section, say);
+        await section.download.run();
+        section.download = null;
+        button.disabled = false;
+      });
       section.head.append(button);
     }
-    section.node.append(buildGrid(section, (index) => viewer.open(section, index)));
+    section.grid = new EntryGrid(section, (index) => viewer.open(section, index));
+    section.node.append(section.grid.node);
+    section.grid.update();  // its first thumbnails asked for now, not a frame later
+  }
+
+  function closeSection(section) {
+    if (section.download) section.download.cancel();
+    if (section.grid) section.grid.forget();
+    section.unload();
   }
 
   async function showFiles(files) {
@@ -64,12 +46,11 @@
     performance.clearMarks('kvr:chosen');
     performance.mark('kvr:chosen');
     viewer.close();
-    for (const section of sections) {
-      forgetGrid(section);
-      section.unload();
-    }
+    say('');
+    for (const section of sections) closeSection(section);
     sections = files.map((file) => new FileSection(file));
     results.replaceChildren(...sections.map((section) => section.node));
+    document.body.classList.toggle('has-files', sections.length > 0);
     let pictureOpened = false;
     for (const section of sections) {
       await section.load();
@@ -103,11 +84,17 @@
     event.preventDefault();
     if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
   });
-  document.addEventListener('drop', (event) => {
+  document.addEventListener('drop', async (event) => {
     event.preventDefault();
     dragDepth = 0;
     dropZone.classList.remove('dragging');
-    const files = [...(event.dataTransfer ? event.dataTransfer.files : [])];
-    if (files.length > 0) showFiles(files);
+    if (!event.dataTransfer) return;
+    try {
+      const files = await droppedFiles(event.dataTransfer);
+      if (files.length > 0) showFiles(files);
+      else say('No KVR files in what was dropped');
+    } catch (error) {
+      say(`What was dropped could not be read: ${error.message}`);
+    }
   });
 })();

@@ -24,14 +24,17 @@ function stem(name) {
   return name.replace(/\.[^.]*$/, '') || name;
 }
 
+// Saves `blob` under `name`, with the name's bidirectional controls written out.
 function saveBlob(blob, name) {
   const url = URL.createObjectURL(blob);
-  const link = element('a', { href: url, download: name });
+  const link = element('a', { href: url, download: plainName(name) });
   document.body.append(link);
   link.click();
   link.remove();
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
+
+const count = (n) => n.toLocaleString('en');
 
 let nextFileKey = 1;
 
@@ -41,21 +44,33 @@ class FileSection {
     this.file = file;
     this.key = nextFileKey++;
     this.inspected = null;
-    this.name = element('h2', { className: 'file-name', textContent: file.name });
+    this.name = element('h2', { className: 'file-name' }, [nameNode(file.name)]);
     this.summary = element('p', { className: 'file-summary', textContent: 'reading…' });
     this.message = element('p', { className: 'message', hidden: true });
     this.head = element('div', { className: 'file-head' }, [this.name, this.summary, this.message]);
-    this.progress = element('progress', { className: 'file-progress', max: 1, value: 0 });
-    this.progress.setAttribute('aria-label', `Reading ${file.name}`);
+    this.bar = element('progress', { max: 1, value: 0 });
+    this.count = element('span', { className: 'progress-count' });
+    this.cancel = element('button', { type: 'button', className: 'cancel', textContent: 'Cancel', hidden: true });
+    this.progress = element('div', { className: 'file-progress' }, [this.bar, this.count, this.cancel]);
     this.node = element('section', { className: 'file' }, [this.head, this.progress]);
-    this.node.setAttribute('aria-label', file.name);
+    this.node.setAttribute('aria-label', plainName(file.name));
   }
 
-  showProgress(done, total, label) {
+  // Shows `done` of `total` ("Packing: 1,316 of 10,000"); with `onCancel`, a Cancel button too.
+  showProgress(done, total, label, onCancel = null) {
     this.progress.hidden = false;
-    this.progress.max = Math.max(1, total);
-    this.progress.value = done;
-    this.progress.setAttribute('aria-label', `${label} ${this.file.name}`);
+    this.bar.max = Math.max(1, total);
+    this.bar.value = done;
+    this.bar.setAttribute('aria-label', `${label} ${plainName(this.file.name)}`);
+    this.count.textContent = `${label}: ${count(done)} of ${count(total)}`;
+    this.cancel.hidden = !onCancel;
+    this.cancel.onclick = onCancel;
+  }
+
+  hideProgress() {
+    this.progress.hidden = true;
+    this.cancel.hidden = true;
+    this.cancel.onclick = null;
   }
 
   showMessage(text) {
@@ -74,10 +89,10 @@ class FileSection {
     } catch (error) {
       this.inspected = { kind: 'unknown', entries: [], message: error.message };
     }
-    this.progress.hidden = true;
+    this.hideProgress();
     const { kind, entries, message } = this.inspected;
     this.node.dataset.kind = kind;
-    this.summary.textContent = summaryOf(kind, entries);
+    this.summary.textContent = summaryOf(kind, entries, this.file.size);
     this.showMessage(message);
     return this.inspected;
   }
@@ -87,11 +102,19 @@ class FileSection {
   }
 }
 
-function summaryOf(kind, entries) {
-  if (kind === 'pack') return `pack of ${entries.length.toLocaleString('en')} ${entries.length === 1 ? 'picture' : 'pictures'}`;
+// Bytes of the file after the end of a picture file's picture: none for a pack.
+function bytesAfter(kind, entries, fileSize) {
+  if (kind !== 'picture' || entries.length !== 1) return 0;
+  return fileSize - entries[0].position - entries[0].length;
+}
+
+function summaryOf(kind, entries, fileSize) {
+  if (kind === 'pack') return `pack of ${count(entries.length)} ${entries.length === 1 ? 'picture' : 'pictures'}`;
   if (kind === 'picture' && entries.length === 1) {
     const [entry] = entries;
-    return `picture, ${entry.width} × ${entry.height}, ${entry.variant}`;
+    const after = bytesAfter(kind, entries, fileSize);
+    const more = after > 0 ? `; the file holds ${count(after)} more ${after === 1 ? 'byte' : 'bytes'} after it` : '';
+    return `picture, ${entry.width} × ${entry.height}, ${entry.variant}${more}`;
   }
   return kind === 'picture' ? 'picture' : '';
 }

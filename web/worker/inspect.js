@@ -1,38 +1,22 @@
 // What a file holds, found as a viewer finds it: a pack when Tobek's IsSupported takes the head
 // of the file, else a picture when Meran's does; a pack listed by Tobek, every entry measured
 // and decoded by Meran from the file at the entry's position (so pictures too small to be read
-// from memory decode as well).
+// from memory decode as well). A file that Meran takes for a picture is still a pack when more
+// bytes follow that picture and the walk of a pack finds another picture's header among them:
+// Tobek's look into the head of the file misses the second picture of a pack whose first one is
+// long, when the file ends inside that second picture.
 
 // How much of the head of a file IsSupported is given, zero-filled past the end of the file:
 // enough for the furthest look into the head of either plug-in.
 const HEAD_LENGTH = 2048;
-// The least a picture file must hold for Meran to read its header.
-const HEADER_PROBE = 16;
 
 const MESSAGES = Object.freeze({
   notKvr: 'not a KVR picture or pack',
   packCut: 'the pack ends inside a picture',
   packEmpty: 'no picture found in the pack',
   pictureCut: 'the file ends inside the picture',
-  pictureShort: 'too short to be read: a picture file holds at least 16 bytes',
   unreadable: 'the picture could not be read',
 });
-
-// The leading bytes of each header variant; the plug-ins report depth, not variant.
-const VARIANT_SIGNATURES = [
-  ['PP', [0x50, 0x50]],
-  ['DC', [0x44, 0x43]],
-  ['pp', [0x70, 0x70]],
-  ['long8', [0x00, 0x01, 0x01, 0x00]],
-  ['long4', [0x00, 0x00, 0x00, 0x10]],
-];
-
-function variantAt(bytes, position) {
-  for (const [name, signature] of VARIANT_SIGNATURES) {
-    if (signature.every((byte, i) => bytes[position + i] === byte)) return name;
-  }
-  return null;
-}
 
 function headOf(bytes, position, length) {
   const head = new Uint8Array(length);
@@ -40,14 +24,18 @@ function headOf(bytes, position, length) {
   return head;
 }
 
-// One file in both modules' file systems under one path, for as long as it is studied.
+// One file in both modules' file systems under one path, for as long as it is studied. A file
+// shorter than Meran's header test goes in with zeros after it up to that length, as the kvr
+// tool hands such a picture over; `bytes` stays the file as it is, and only what the file holds
+// is ever measured or decoded.
 class StoredFile {
   constructor(plugins, path, bytes) {
     this.plugins = plugins;
     this.path = path;
     this.bytes = bytes;
-    plugins.tobek.putFile(path, bytes);
-    plugins.meran.putFile(path, bytes);
+    const stored = bytes.length < HEADER_PROBE ? headOf(bytes, 0, HEADER_PROBE) : bytes;
+    plugins.tobek.putFile(path, stored);
+    plugins.meran.putFile(path, stored);
   }
 
   remove() {
@@ -56,37 +44,57 @@ class StoredFile {
   }
 }
 
+// The first place after byte `end` where the walk of a pack would look and Meran takes the bytes
+// there (zeros past the end of the file) for a picture's header: { position, length } with the
+// length that header gives, or null.
+function pictureHeaderAfter(file, end) {
+  for (const at of kvrNextPictureCandidates(end)) {
+    if (at >= file.bytes.length) continue;
+    const head = headOf(file.bytes, at, HEADER_PROBE);
+    if (file.plugins.meran.isSupported(file.path, head)) return { position: at, length: kvrPictureLength(head, 0) };
+  }
+  return null;
+}
+
+// "pack", "picture" or "unknown", by the rule above.
+function kindOf(file) {
+  const head = headOf(file.bytes, 0, HEAD_LENGTH);
+  if (file.plugins.tobek.isSupported(file.path, head)) return 'pack';
+  if (!file.plugins.meran.isSupported(file.path, head)) return 'unknown';
+  const length = kvrPictureLength(file.bytes, 0);
+  return length !== null && length < file.bytes.length && pictureHeaderAfter(file, length) ? 'pack' : 'picture';
+}
+
 // { kind, entries: [{ name, position, length, variant, width, height, depth }], message }.
 // `progress(done, total)` is told how far the measuring of a pack's entries has come.
 function inspectFile(file, name, progress) {
-  const { tobek, meran } = file.plugins;
-  const head = headOf(file.bytes, 0, HEAD_LENGTH);
-  if (tobek.isSupported(file.path, head)) return inspectPack(file, progress);
-  if (meran.isSupported(file.path, head)) return inspectPicture(file, name);
-  return { kind: 'unknown', entries: [], message: MESSAGES.notKvr };
+  const kind = kindOf(file);
+  if (kind === 'pack') return inspectPack(file, progress);
+  if (kind === 'picture') return inspectPicture(file, name);
+  return { kind, entries: [], message: MESSAGES.notKvr };
 }
 
 function describe(file, entry, info) {
+  const variant = kvrVariantAt(file.bytes, entry.position);
   return {
     name: entry.name,
     position: entry.position,
     length: entry.length,
-    variant: variantAt(file.bytes, entry.position),
+    variant: variant && variant.name,
     width: info.width,
     height: info.height,
     depth: info.depth,
   };
 }
 
+// A picture file: its one entry is the picture at 0, as long as its header says; bytes after
+// it are the file's, not the picture's.
 function inspectPicture(file, name) {
-  const info = file.plugins.meran.pictureInfo(file.path, 0);
-  if (info.rc !== 0) {
-    const message = file.bytes.length < HEADER_PROBE ? MESSAGES.pictureShort
-      : info.rc === 3 ? MESSAGES.pictureCut : MESSAGES.unreadable;
-    return { kind: 'picture', entries: [], message };
-  }
-  const entry = describe(file, { name, position: 0, length: file.bytes.length }, info);
-  return { kind: 'picture', entries: [entry], message: null };
+  const length = kvrPictureLength(file.bytes, 0);
+  const fits = length !== null && length <= file.bytes.length;
+  const info = fits ? file.plugins.meran.pictureInfo(file.path, 0) : { rc: -1 };
+  if (info.rc !== 0) return { kind: 'picture', entries: [], message: fits ? MESSAGES.unreadable : MESSAGES.pictureCut };
+  return { kind: 'picture', entries: [describe(file, { name, position: 0, length }, info)], message: null };
 }
 
 const PROGRESS_STEP = 256;
@@ -111,20 +119,15 @@ function inspectPack(file, progress) {
   return { kind: 'pack', entries, message };
 }
 
-// True when a picture header begins in the 16 bytes from `from` (where the listing stopped)
-// but no whole picture lies there: the file ends inside that picture.
-function endsInsidePicture(file, from) {
-  const { tobek, meran } = file.plugins;
-  for (let at = from; at < from + HEADER_PROBE && at + HEADER_PROBE <= file.bytes.length; at++) {
-    if (meran.isSupported(file.path, headOf(file.bytes, at, HEADER_PROBE)) && !tobek.extracts(file.path, at)) {
-      return true;
-    }
-  }
-  return false;
+// True when the walk finds a picture's header after byte `end` (where the listing stopped) but
+// the file ends before that picture does.
+function endsInsidePicture(file, end) {
+  const next = pictureHeaderAfter(file, end);
+  return next !== null && next.position + next.length > file.bytes.length;
 }
 
 // The pixels of the entry at `index` of `entries` (as inspectFile lists them, or at least with
-// their positions): { width, height, rgba }.
+// their positions): { width, height, depth, rgba, indexes, colours } (see bitmapPixels).
 function decodeEntry(file, entries, index) {
   const entry = entries[index];
   if (!entry) throw new RangeError(`no entry ${index}: the file holds ${entries.length}`);
@@ -136,9 +139,8 @@ function decodeEntry(file, entries, index) {
 // Where the entries of a file lie, as inspectFile would list them but without measuring each:
 // a pack's listing, a readable picture's one entry at 0, or none.
 function locateEntries(file) {
-  const { tobek, meran } = file.plugins;
-  const head = headOf(file.bytes, 0, HEAD_LENGTH);
-  if (tobek.isSupported(file.path, head)) return tobek.archiveInfo(file.path).entries;
-  if (meran.isSupported(file.path, head) && meran.pictureInfo(file.path, 0).rc === 0) return [{ position: 0 }];
+  const kind = kindOf(file);
+  if (kind === 'pack') return file.plugins.tobek.archiveInfo(file.path).entries;
+  if (kind === 'picture') return inspectPicture(file, '').entries;
   return [];
 }

@@ -31,11 +31,13 @@ function session(key) {
   return open;
 }
 
-async function encodePng({ width, height, rgba }) {
-  const canvas = new OffscreenCanvas(width, height);
-  canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
-  const blob = await canvas.convertToBlob({ type: 'image/png' });
-  return new Uint8Array(await blob.arrayBuffer());
+// The PNG file of an entry, or the reason it has none: { index, png } or { index, error }.
+function entryPng(file, entries, index) {
+  try {
+    return { index, png: encodePicturePng(decodeEntry(file, entries, index)) };
+  } catch (error) {
+    return { index, error: error.message };
+  }
 }
 
 // Each operation answers [result, transfer list].
@@ -45,8 +47,8 @@ const operations = {
   },
 
   decode(modules, { bytes, index }) {
-    const picture = withFile(modules, bytes, (file) => decodeEntry(file, locateEntries(file), index));
-    return [picture, [picture.rgba.buffer]];
+    const { width, height, rgba } = withFile(modules, bytes, (file) => decodeEntry(file, locateEntries(file), index));
+    return [{ width, height, rgba }, [rgba.buffer]];
   },
 
   load(modules, { key, bytes, name }, progress) {
@@ -63,10 +65,15 @@ const operations = {
     return [null, []];
   },
 
+  // An entry for the viewer: { width, height, depth, rgba }, and for 4- and 8-bit pictures the
+  // palette index of each pixel (indexes), the palette's colours (red, green, blue each) and the
+  // file's colour word of each palette entry (words); null for direct colour.
   picture(modules, { key, index }) {
     const { file, inspected } = session(key);
-    const picture = decodeEntry(file, inspected.entries, index);
-    return [picture, [picture.rgba.buffer]];
+    const { width, height, depth, rgba, indexes, colours } = decodeEntry(file, inspected.entries, index);
+    const words = indexes ? kvrPaletteWords(file.bytes, inspected.entries[index].position) : null;
+    const transfer = indexes ? [rgba.buffer, indexes.buffer, colours.buffer] : [rgba.buffer];
+    return [{ width, height, depth, rgba, indexes, colours, words }, transfer];
   },
 
   // Thumbnails of several entries at once, each scaled into the box; an entry that does not
@@ -76,7 +83,7 @@ const operations = {
     const thumbs = indices.map((index) => {
       try {
         const picture = decodeEntry(file, inspected.entries, index);
-        return { index, ...scaleDown(picture.rgba, picture.width, picture.height, box) };
+        return { index, ...thumbnail(picture.rgba, picture.width, picture.height, box) };
       } catch (error) {
         return { index, error: error.message };
       }
@@ -84,10 +91,17 @@ const operations = {
     return [thumbs, thumbs.filter((t) => t.rgba).map((t) => t.rgba.buffer)];
   },
 
-  async png(modules, { key, index }) {
+  png(modules, { key, index }) {
     const { file, inspected } = session(key);
-    const png = await encodePng(decodeEntry(file, inspected.entries, index));
+    const png = encodePicturePng(decodeEntry(file, inspected.entries, index));
     return [png, [png.buffer]];
+  },
+
+  // The PNG files of several entries at once: [{ index, png } or { index, error }].
+  pngs(modules, { key, indices }) {
+    const { file, inspected } = session(key);
+    const files = indices.map((index) => entryPng(file, inspected.entries, index));
+    return [files, files.filter((f) => f.png).map((f) => f.png.buffer)];
   },
 
   stats(modules) {

@@ -2,9 +2,8 @@
 // memory, files in its in-memory file system, blocks it hands over read and freed through the
 // block operations its platform layer offers the host.
 
-// Flag words: input kind in the low bits, output kind from bit 8.
+// The flag word's input kind, in its low bits: a file.
 const FILE_INPUT = 0x0000;
-const FILE_TO_MEMORY = 0x0100;
 
 class PluginModule {
   constructor(label, module) {
@@ -140,16 +139,6 @@ class TobekModule extends PluginModule {
       return { rc, entries };
     });
   }
-
-  // True when the entry at `position` of the pack file extracts: a whole picture lies there.
-  extracts(path, position) {
-    return this.call((m) => {
-      const block = this.record(RECORD_LAYOUT.pointer);
-      const rc = m._GetFile(this.cString(path), position, block, FILE_TO_MEMORY, 0, 0);
-      if (rc === 0) this.takeBlock(block);
-      return rc === 0;
-    });
-  }
 }
 
 // Meran: pictures.
@@ -169,7 +158,7 @@ class MeranModule extends PluginModule {
     });
   }
 
-  // The picture at `position` of the file decoded: { rc, width, height, rgba }.
+  // The picture at `position` of the file decoded: { rc } and, when rc is 0, bitmapPixels' fields.
   picture(path, position) {
     return this.call((m) => {
       const info = this.record(RECORD_LAYOUT.pointer);
@@ -177,7 +166,7 @@ class MeranModule extends PluginModule {
       const rc = m._GetPicture(this.cString(path), position, FILE_INPUT, info, bits, 0, 0);
       if (rc !== 0) return { rc };
       const infoBytes = this.takeBlock(info);
-      return { rc, ...bitmapToRgba(infoBytes, this.takeBlock(bits)) };
+      return { rc, ...bitmapPixels(infoBytes, this.takeBlock(bits)) };
     });
   }
 }

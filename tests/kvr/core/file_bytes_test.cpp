@@ -1,4 +1,7 @@
-// Whole input files read, or a clear word on why not.
+// Input files opened, or a clear word on why not: only regular files, and never by waiting on one.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,22 +14,35 @@ using fixtures::Bytes;
 
 namespace {
 
-TEST(ReadWholeFile, ReadsEveryByteOrSaysWhyNot) {
+TEST(OpenInputFile, OpensARegularFileOrSaysWhyNot) {
   const std::string folder = kvr_test::TestFolder();
-  Bytes content(200000);
-  for (size_t k = 0; k < content.size(); ++k) content[k] = static_cast<uint8_t>(k * 31);
-  const std::string path = kvr_test::WriteIn(folder, "read-whole.bin", content);
-  Bytes have = {9};
-  ASSERT_TRUE(kvr::ReadWholeFile(path, &have).ok());
-  EXPECT_TRUE(have == content);
-
-  have = {9};
-  const kvr::Status missing = kvr::ReadWholeFile(folder + "/absent.bin", &have);
-  EXPECT_EQ(missing.message(), "cannot open: No such file or directory");
+  const std::string path = kvr_test::WriteIn(folder, "file.bin", Bytes(1234, 7));
   std::filesystem::create_directory(folder + "/a-folder");
-  const kvr::Status isFolder = kvr::ReadWholeFile(folder + "/a-folder", &have);
-  EXPECT_EQ(isFolder.message(), "is a folder");
-  EXPECT_EQ(have, Bytes{9}) << "written on failure";
+  ASSERT_EQ(mkfifo((folder + "/pipe").c_str(), 0600), 0);
+  int fd = -1;
+  uint64_t size = 0;
+  ASSERT_TRUE(kvr::OpenInputFile(path, &fd, &size).ok());
+  EXPECT_EQ(size, 1234u);
+  uint8_t byte = 0;
+  EXPECT_EQ(read(fd, &byte, 1), 1) << "reads as any file: the descriptor does not stay non-blocking";
+  close(fd);
+
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {folder + "/absent.bin", "cannot open: No such file or directory"},
+      {folder + "/a-folder", "is a folder"},
+      {folder + "/pipe", "not a regular file"},  // without a writer: opening it must not wait
+      {"/dev/null", "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    fd = -1;
+    size = 77;
+    EXPECT_EQ(kvr::OpenInputFile(c.path, &fd, &size).message(), c.message) << c.path;
+    EXPECT_EQ(fd, -1) << c.path << ": written on failure";
+    EXPECT_EQ(size, 77u) << c.path << ": written on failure";
+  }
 }
 
 }  // namespace

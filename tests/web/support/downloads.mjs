@@ -24,5 +24,11 @@ export async function catchDownloads(page) {
       }
       throw new Error(`no download finished within ${timeout} ms`);
     },
+    // The names of the files that began to download and were not taken by next() yet, after
+    // waiting `ms` for any to begin.
+    async unexpected(ms) {
+      await new Promise((resolve) => setTimeout(resolve, ms));
+      return readdirSync(folder).filter((name) => !seen.has(name));
+    },
   };
 }

@@ -7,14 +7,19 @@ export const PAGE = resolve(process.env.KVR_WEB_PAGE || 'dist/web');
 
 const expected = JSON.parse(readFileSync(join(FIXTURES, 'expected.json'), 'utf8'));
 
-// { file, path, size, kind, entries: [{ name, position, length, variant, width, height, depth }] }
+// { file, path, size, kind, listed (the number of entries Tobek lists), countOnly, entries:
+// [{ name, position, length, variant, width, height, depth, rgbaOffset, palette? }] }: entries
+// is empty for a pack of which only the number of entries is recorded (countOnly: the 50,000-
+// entry pack), and the palette, [[red, green, blue, word], ...], is there for the entries of
+// files of a few entries.
 export function fixture(name) {
   const found = expected.files.find((file) => file.file === name);
   if (!found) throw new Error(`no fixture ${name}`);
   return { ...found, path: join(FIXTURES, name) };
 }
 
-export const allFixtures = () => expected.files.map((file) => fixture(file.file));
+// Every fixture with all its entries recorded.
+export const allFixtures = () => expected.files.filter((file) => !file.countOnly).map((file) => fixture(file.file));
 
 export function fixtureBytes(name) {
   return readFileSync(join(FIXTURES, name));
@@ -22,7 +27,7 @@ export function fixtureBytes(name) {
 
 // The listing as KVR.open reports it: the entries without the place of their pixels.
 export function listingOf(found) {
-  return found.entries.map(({ rgbaOffset, ...entry }) => entry);
+  return found.entries.map(({ rgbaOffset, palette, ...entry }) => entry);
 }
 
 // The native decode of entry `index`: RGBA, top row first.

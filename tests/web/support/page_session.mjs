@@ -34,6 +34,7 @@ export class PageSession {
       }
     });
     page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
+    page.on('error', (error) => page.problems.push(`the tab crashed: ${error.message}`));
     page.on('requestfailed', (request) => page.problems.push(`request failed: ${request.url()}`));
     page.on('response', (response) => {
       if (response.status() >= 400) page.problems.push(`HTTP ${response.status()}: ${response.url()}`);

@@ -6,11 +6,14 @@
 #include "core/command.h"
 #include "core/dib_output.h"
 #include "core/jobs.h"
+#include "core/output_claims.h"
 #include "core/output_file.h"
+#include "core/output_stop.h"
 #include "core/pack.h"
 #include "core/paths.h"
 #include "core/picture.h"
 #include "core/progress.h"
+#include "core/standard_output.h"
 
 namespace kvr {
 
@@ -31,6 +34,7 @@ struct Item {
 struct Outcome {
   Status status;
   bool outputFailed = false;  // the message belongs to the output file, not the input
+  bool notBegun = false;      // the run had stopped before it
 };
 
 struct InputSummary {
@@ -60,32 +64,40 @@ Outcome ConvertOne(const Meran& meran, const Item& item, Format format, bool for
   return outcome;
 }
 
-// The items of one input; what cannot be planned is reported at once.
+// The items of one input, its outputs claimed first; what cannot be planned is reported at once.
 void Plan(const Plugins& plugins, const std::string& input, size_t index, const std::string& folder,
-          const char* extension, Reporter& report, std::vector<Item>* items, InputSummary* summary) {
-  FileKind kind;
-  uint64_t size = 0;
-  Status status = ClassifyFile(plugins, input, &kind, &size);
+          const char* extension, OutputClaims& claims, Reporter& report, std::vector<Item>* items,
+          InputSummary* summary) {
+  FileFacts file;
+  Status status = ClassifyFile(plugins, input, &file);
   if (!status.ok()) return report.Fail(input, status);
-  if (kind == FileKind::Neither) return report.Fail(input, "neither a KVR picture nor a KVR pack");
-  status = MakeFolders(folder);
-  if (!status.ok()) return report.Fail(folder, status);
-  if (kind == FileKind::Picture) {
-    summary->target = JoinPath(folder, Stem(input) + extension);
+  if (file.kind == FileKind::Neither) return report.Fail(input, "neither a KVR picture nor a KVR pack");
+  if (file.kind == FileKind::Picture) {
+    const std::string name = Stem(input) + extension;
+    summary->target = JoinPath(folder, name);
     summary->pictures = 1;
-    items->push_back(Item{index, input, PictureAt{input, 0, size}, summary->target, ""});
+    status = claims.Claim(input, folder, {name});
+    if (!status.ok()) return report.Fail(input, status);
+    status = MakeFolders(folder);
+    if (!status.ok()) return report.Fail(folder, status);
+    items->push_back(Item{index, input, PictureAt{input, 0, file.size}, summary->target, ""});
     return;
   }
   PackListing listing;
   status = ListPack(plugins, input, &listing);
   if (!status.ok()) return report.Fail(input, status);
   summary->target = JoinPath(folder, Stem(input));
+  summary->pictures = listing.entries.size();
+  std::vector<std::string> names;
+  for (const PackEntry& entry : listing.entries) names.push_back(Stem(entry.name) + extension);
+  status = claims.Claim(input, summary->target, names);
+  if (!status.ok()) return report.Fail(input, status);
   status = MakeFolders(summary->target);
   if (!status.ok()) return report.Fail(summary->target, status);
-  summary->pictures = listing.entries.size();
-  for (const PackEntry& entry : listing.entries) {
+  for (size_t k = 0; k < listing.entries.size(); ++k) {
+    const PackEntry& entry = listing.entries[k];
     items->push_back(Item{index, input + ": " + entry.name, PictureAt{input, entry.position, listing.fileSize},
-                          JoinPath(summary->target, Stem(entry.name) + extension), ""});
+                          JoinPath(summary->target, names[k]), ""});
   }
   if (listing.cut.found) items->push_back(Item{index, input, PictureAt{}, "", CutMessage(listing)});
 }
@@ -108,38 +120,52 @@ int Run(Invocation& invocation) {
 
   std::vector<Item> items;
   std::vector<InputSummary> summaries(args.operands.size());
+  OutputClaims claims(args.operands);
   for (size_t i = 0; i < args.operands.size(); ++i) {
     const std::string& input = args.operands[i];
-    Plan(*plugins, input, i, args.Value("output", FolderOf(input)), extension, report, &items, &summaries[i]);
+    Plan(*plugins, input, i, args.Value("output", FolderOf(input)), extension, claims, report, &items, &summaries[i]);
   }
 
+  size_t work = 0;  // the pictures to convert, which the bar counts
+  for (const Item& item : items) work += item.failure.empty() ? 1 : 0;
   std::vector<Outcome> outcomes(items.size());
+  OutputStop stop;
   {
-    ProgressBar bar("converting", items.size(), jobs, ProgressBar::Wanted(quiet, items.size()));
+    ProgressBar bar("converting", work, jobs, ProgressBar::Wanted(quiet, work));
     report.SetProgressBar(&bar);
     RunJobs(
         items.size(), jobs,
         [&](size_t i, unsigned worker) {
-          if (items[i].failure.empty()) outcomes[i] = ConvertOne(plugins->meran, items[i], format, force, worker);
+          if (!items[i].failure.empty()) return;
+          if (stop.stopped()) {
+            outcomes[i].notBegun = true;
+          } else {
+            outcomes[i] = ConvertOne(plugins->meran, items[i], format, force, worker);
+            if (outcomes[i].outputFailed) stop.Failed(outcomes[i].status);
+          }
           bar.EntryDone(worker);
         },
         [&](size_t i) {
           const Item& item = items[i];
+          const Outcome& outcome = outcomes[i];
           if (!item.failure.empty()) return report.Fail(item.label, item.failure);
-          if (outcomes[i].status.ok()) {
+          if (outcome.notBegun) return stop.NotBegun();
+          if (outcome.status.ok()) {
             ++summaries[item.input].converted;
-          } else {
-            report.Fail(outcomes[i].outputFailed ? item.output : item.label, outcomes[i].status);
+          } else if (stop.ToReport(outcome.status)) {
+            report.Fail(outcome.outputFailed ? item.output : item.label, outcome.status);
           }
-        });
+        },
+        report);
     report.SetProgressBar(nullptr);
   }
+  stop.Report(report, "picture", "pictures");
   if (!quiet) {
     for (size_t i = 0; i < summaries.size(); ++i) {
       const InputSummary& summary = summaries[i];
       if (summary.target.empty()) continue;
-      std::printf("%s: %zu of %zu %s converted into %s\n", args.operands[i].c_str(), summary.converted,
-                  summary.pictures, summary.pictures == 1 ? "picture" : "pictures", summary.target.c_str());
+      PrintOut("%s: %zu of %zu %s converted into %s\n", args.operands[i].c_str(), summary.converted,
+               summary.pictures, summary.pictures == 1 ? "picture" : "pictures", summary.target.c_str());
     }
   }
   return report.ExitCode();
@@ -158,7 +184,9 @@ const Command& ConvertCommand() {
       "and 8-bit pictures are indexed, with the picture's palette; direct colour becomes RGB. A BMP\n"
       "file is the bitmap exactly as the image plug-in hands it over, behind a file header. Files\n"
       "that exist are left alone unless --force is given; a file is either written whole or not at\n"
-      "all. A pack cut short gives the entries before the cut, names the cut, and exits with 1.\n",
+      "all. An input whose output another input writes too, or whose output is an input, is\n"
+      "refused. A pack cut short gives the entries before the cut, names the cut, and exits with 1.\n"
+      "When no output can be written (no space left, say), the run stops and says how many were not.\n",
       {kOutputFolderOption,
        {"format", 0, "FORMAT", "png (the default) or bmp"},
        kForceOption,

@@ -3,15 +3,17 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <map>
 #include <new>
 
 #include "commands/encoding.h"
 #include "core/command.h"
 #include "core/jobs.h"
+#include "core/output_claims.h"
 #include "core/output_file.h"
+#include "core/output_stop.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "core/standard_output.h"
 #include "encode/encoder.h"
 
 namespace kvr {
@@ -29,6 +31,7 @@ struct Item {
 struct Outcome {
   Status status;
   bool outputFailed = false;  // the message belongs to the output file, not the input
+  bool notBegun = false;      // the run had stopped before it
   bool translucent = false;
   std::string description;    // of the picture written
 };
@@ -41,16 +44,16 @@ bool IsFolder(const std::string& path) {
 // Where every input's picture goes. Without OUT, beside its input: a.png gives a.kvr. OUT is a
 // folder, made when missing, for several inputs, or for one when it is a folder already or ends
 // in '/': each input gives OUT/STEM.kvr. Otherwise OUT is the file to write. An output that an
-// earlier input has already is a failure of the later one.
+// earlier input has already, or that is an input, is a failure of its input (OutputClaims).
 std::vector<Item> Plan(const std::vector<std::string>& inputs, const std::string& out, bool intoFolder) {
   std::vector<Item> items;
-  std::map<std::string, std::string> takenBy;
+  OutputClaims claims(inputs);
   for (const std::string& input : inputs) {
     Item item{input, "", ""};
     const std::string name = Stem(input) + ".kvr";
     item.output = out.empty() ? JoinPath(FolderOf(input), name) : intoFolder ? JoinPath(out, name) : out;
-    const auto taken = takenBy.emplace(item.output, input);
-    if (!taken.second) item.failure = item.output + " is the output of " + taken.first->second + " already";
+    const Status claimed = claims.Claim(input, item.output);
+    if (!claimed.ok()) item.failure = claimed.message();
     items.push_back(item);
   }
   return items;
@@ -97,31 +100,46 @@ int Run(Invocation& invocation) {
   }
   const std::vector<Item> items = Plan(args.operands, out, intoFolder);
 
-  const unsigned quantiserThreads = QuantiserThreads(jobs, items.size());
+  size_t work = 0;  // the pictures to encode, which the bar counts
+  for (const Item& item : items) work += item.failure.empty() ? 1 : 0;
+  const unsigned quantiserThreads = QuantiserThreads(jobs, work);
   std::vector<Outcome> outcomes(items.size());
   std::vector<std::string> summaries;
+  OutputStop stop;
   {
-    ProgressBar bar("encoding", items.size(), jobs, ProgressBar::Wanted(quiet, items.size()));
+    ProgressBar bar("encoding", work, jobs, ProgressBar::Wanted(quiet, work));
     report.SetProgressBar(&bar);
     RunJobs(
         items.size(), jobs,
         [&](size_t i, unsigned worker) {
-          encoder::SetQuantiserThreads(quantiserThreads);
-          if (items[i].failure.empty()) outcomes[i] = EncodeOne(items[i], options, force);
+          if (!items[i].failure.empty()) return;
+          if (stop.stopped()) {
+            outcomes[i].notBegun = true;
+          } else {
+            encoder::SetQuantiserThreads(quantiserThreads);
+            outcomes[i] = EncodeOne(items[i], options, force);
+            if (outcomes[i].outputFailed) stop.Failed(outcomes[i].status);
+          }
           bar.EntryDone(worker);
         },
         [&](size_t i) {
           const Item& item = items[i];
           const Outcome& outcome = outcomes[i];
           if (!item.failure.empty()) return report.Fail(item.input, item.failure);
+          if (outcome.notBegun) return stop.NotBegun();
           if (outcome.translucent) report.Note(item.input, kTranslucentNote);
-          if (!outcome.status.ok()) return report.Fail(outcome.outputFailed ? item.output : item.input, outcome.status);
-          summaries.push_back(item.input + ": encoded into " + item.output + ": " + outcome.description);
-        });
+          if (outcome.status.ok()) {
+            summaries.push_back(item.input + ": encoded into " + item.output + ": " + outcome.description);
+          } else if (stop.ToReport(outcome.status)) {
+            report.Fail(outcome.outputFailed ? item.output : item.input, outcome.status);
+          }
+        },
+        report);
     report.SetProgressBar(nullptr);
   }
+  stop.Report(report, "picture", "pictures");
   if (!quiet) {
-    for (const std::string& summary : summaries) std::printf("%s\n", summary.c_str());
+    for (const std::string& summary : summaries) PrintOut("%s\n", summary.c_str());
   }
   return report.ExitCode();
 }
@@ -147,7 +165,8 @@ const Command& EncodeCommand() {
       "Without -o, a.png becomes a.kvr beside it. With one INPUT, OUT is the picture to write, or\n"
       "the folder to write a.kvr into when OUT is a folder or ends in '/'. With several INPUTs, OUT\n"
       "is a folder, created when missing, that gets a.kvr, b.kvr, .... Files that exist are left\n"
-      "alone unless --force is given; a file is either written whole or not at all.\n",
+      "alone unless --force is given; a file is either written whole or not at all. An input whose\n"
+      "output another input writes too, or whose output is an input, is refused.\n",
       EncodingOptions({"output", 'o', "OUT", "the picture to write, or the folder to write pictures into"}),
       1,
       kManyOperands,

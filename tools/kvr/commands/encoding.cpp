@@ -1,5 +1,9 @@
 #include "commands/encoding.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "core/jobs.h"
 #include "encode/encoder.h"
 #include "encode/png_input.h"
@@ -31,11 +35,25 @@ unsigned QuantiserThreads(unsigned jobs, size_t inputs) {
   return encoder::QuantiserThreadsFor(parallel, ProcessorCount());
 }
 
-Status EncodePng(const Bytes& png, const encoder::EncodeOptions& options, encoder::EncodedPicture* picture,
-                 bool* translucent) {
+Status OpenInputStream(const std::string& path, InputStream* stream, uint64_t* size) {
+  int fd = -1;
+  const Status status = OpenInputFile(path, &fd, size);
+  if (!status.ok()) return status;
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    close(fd);
+    return FromErrno("cannot read", error);
+  }
+  stream->reset(file);
+  return Status::Ok();
+}
+
+Status EncodePngStream(std::FILE* stream, const encoder::EncodeOptions& options, encoder::EncodedPicture* picture,
+                       bool* translucent) {
   RgbImage image;
   bool anyTranslucent = false;
-  Status status = encoder::DecodePng(png.data(), png.size(), &image, &anyTranslucent);
+  Status status = encoder::DecodePngFile(stream, &image, &anyTranslucent);
   if (!status.ok()) return status;
   status = encoder::EncodePicture(image, options, picture);
   if (!status.ok()) return status;
@@ -45,10 +63,11 @@ Status EncodePng(const Bytes& png, const encoder::EncodeOptions& options, encode
 
 Status EncodePngFile(const std::string& path, const encoder::EncodeOptions& options,
                      encoder::EncodedPicture* picture, bool* translucent) {
-  Bytes png;
-  const Status status = ReadWholeFile(path, &png);
+  InputStream stream;
+  uint64_t size = 0;
+  const Status status = OpenInputStream(path, &stream, &size);
   if (!status.ok()) return status;
-  return EncodePng(png, options, picture, translucent);
+  return EncodePngStream(stream.get(), options, picture, translucent);
 }
 
 std::string DescribeEncoded(const encoder::EncodedPicture& picture, const encoder::EncodeOptions& options) {

@@ -2,6 +2,8 @@
 // and one PNG file encoded as they ask.
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,12 +29,21 @@ bool EncodeOptionsOf(const Invocation& invocation, encoder::EncodeOptions* optio
 // hands it to encoder::SetQuantiserThreads before it encodes.
 unsigned QuantiserThreads(unsigned jobs, size_t inputs);
 
-// The PNG file `png` (its bytes) as a KVR picture. `*translucent` tells whether any pixel was
-// not fully opaque (such pixels are flattened onto black). Both are written on success only.
-Status EncodePng(const Bytes& png, const encoder::EncodeOptions& options, encoder::EncodedPicture* picture,
-                 bool* translucent);
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using InputStream = std::unique_ptr<std::FILE, FileCloser>;
 
-// EncodePng of the file `path`.
+// The input `path` open as a stream (a regular file only: OpenInputFile), and its size.
+Status OpenInputStream(const std::string& path, InputStream* stream, uint64_t* size);
+
+// The PNG file open as `stream`, read from its start, as a KVR picture. `*translucent` tells
+// whether any pixel was not fully opaque (such pixels are flattened onto black). Both are
+// written on success only. The file is read as it is decoded, never whole.
+Status EncodePngStream(std::FILE* stream, const encoder::EncodeOptions& options, encoder::EncodedPicture* picture,
+                       bool* translucent);
+
+// EncodePngStream of the file `path`.
 Status EncodePngFile(const std::string& path, const encoder::EncodeOptions& options,
                      encoder::EncodedPicture* picture, bool* translucent);
 

@@ -5,10 +5,13 @@
 #include <cstdio>
 
 #include "core/command.h"
+#include "core/output_claims.h"
 #include "core/output_file.h"
+#include "core/output_stop.h"
 #include "core/pack.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "core/standard_output.h"
 
 namespace kvr {
 
@@ -62,16 +65,28 @@ int Run(Invocation& invocation) {
   }
   const std::vector<PackEntry> entries =
       Chosen(listing, std::vector<std::string>(args.operands.begin() + 1, args.operands.end()), pack, report);
+  std::vector<std::string> names;
+  for (const PackEntry& entry : entries) names.push_back(entry.name);
+  status = OutputClaims({pack}).Claim(pack, folder, names);
+  if (!status.ok()) {
+    report.Fail(pack, status);
+    return report.ExitCode();
+  }
   status = MakeFolders(folder);
   if (!status.ok()) {
     report.Fail(folder, status);
     return report.ExitCode();
   }
   size_t written = 0;
+  OutputStop stop;
   {
     ProgressBar bar("extracting " + BaseName(pack), entries.size(), 1, ProgressBar::Wanted(quiet, entries.size()));
     report.SetProgressBar(&bar);
     for (const PackEntry& entry : entries) {
+      if (stop.stopped()) {
+        stop.NotBegun();
+        continue;
+      }
       HostBlock block;
       status = TakeEntry(plugins->tobek, pack, entry.position, 0, &block);
       if (!status.ok()) {
@@ -82,15 +97,19 @@ int Run(Invocation& invocation) {
         if (status.ok()) {
           ++written;
         } else {
-          report.Fail(target, status);
+          stop.Failed(status);
+          if (stop.ToReport(status)) report.Fail(target, status);
         }
       }
       bar.EntryDone(0);
     }
     report.SetProgressBar(nullptr);
   }
+  stop.Report(report, "entry", "entries");
   if (listing.cut.found) report.Fail(pack, CutMessage(listing));
-  if (!quiet) std::printf("%s: %zu of %zu entries extracted into %s\n", pack.c_str(), written, entries.size(), folder.c_str());
+  if (!quiet) {
+    PrintOut("%s: %zu of %zu entries extracted into %s\n", pack.c_str(), written, entries.size(), folder.c_str());
+  }
   return report.ExitCode();
 }
 
@@ -105,8 +124,8 @@ const Command& ExtractCommand() {
       "003.KVR, in any case), into DIR under their listed names: each file holds exactly the bytes\n"
       "the archive plug-in hands over for the entry. DIR defaults to a folder named after the pack,\n"
       "beside it (p.kvr: p/), and is created when missing. Files that exist are left alone unless\n"
-      "--force is given; a file is either written whole or not at all. A pack cut short gives the\n"
-      "entries before the cut, names the cut, and exits with 1.\n",
+      "--force is given; a file is either written whole or not at all; none replaces the pack\n"
+      "itself. A pack cut short gives the entries before the cut, names the cut, and exits with 1.\n",
       {kOutputFolderOption, kForceOption, kQuietOption},
       1,
       kManyOperands,

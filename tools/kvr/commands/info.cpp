@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/pack.h"
 #include "core/picture.h"
+#include "core/standard_output.h"
 
 namespace kvr {
 
@@ -15,26 +16,29 @@ std::string Plural(size_t count, const char* one, const char* many) {
 }
 
 // Prints the line of one file; false when it could not be described.
-Status DescribeFile(const Plugins& plugins, const std::string& file, bool json) {
-  FileKind kind;
-  uint64_t size = 0;
-  Status status = ClassifyFile(plugins, file, &kind, &size);
+Status DescribeFile(const Plugins& plugins, const std::string& path, bool json) {
+  FileFacts file;
+  Status status = ClassifyFile(plugins, path, &file);
   if (!status.ok()) return status;
   JsonObject object;
-  object.Add("file", file);
-  std::string line = file + ": ";
-  if (kind == FileKind::Picture) {
+  object.Add("file", path);
+  std::string line = path + ": ";
+  if (file.kind == FileKind::Picture) {
     PictureFacts facts;
-    status = DescribePicture(plugins.meran, PictureAt{file, 0, size}, &facts);
+    status = DescribePicture(plugins.meran, PictureAt{path, 0, file.size}, &facts);
     if (!status.ok()) return status;
     object.Add("kind", "picture").Add("variant", InfoOf(facts.variant).name).Add("width", facts.width);
     object.Add("height", facts.height).Add("depth", facts.depth).Add("length", facts.length);
     line += "KVR picture, " + std::string(InfoOf(facts.variant).name) + ", " + std::to_string(facts.width) +
             " x " + std::to_string(facts.height) + ", " + std::to_string(facts.depth) + "-bit, " +
             Plural(facts.length, "byte", "bytes");
-  } else if (kind == FileKind::Pack) {
+    if (file.trailing > 0) {
+      object.Add("trailing", file.trailing);
+      line += ", and " + Plural(file.trailing, "byte", "bytes") + " after it";
+    }
+  } else if (file.kind == FileKind::Pack) {
     PackListing listing;
-    status = ListPack(plugins, file, &listing);
+    status = ListPack(plugins, path, &listing);
     if (!status.ok()) return status;
     object.Add("kind", "pack").Add("entries", listing.entries.size());
     line += "KVR pack, " + Plural(listing.entries.size(), "entry", "entries");
@@ -46,7 +50,7 @@ Status DescribeFile(const Plugins& plugins, const std::string& file, bool json) 
     object.Add("kind", "neither");
     line += "neither a KVR picture nor a KVR pack";
   }
-  std::printf("%s\n", json ? object.str().c_str() : line.c_str());
+  PrintOut("%s\n", json ? object.str().c_str() : line.c_str());
   return Status::Ok();
 }
 
@@ -69,13 +73,15 @@ const Command& InfoCommand() {
       "FILE...",
       "what each file is: a KVR picture, a KVR pack, or neither",
       "Prints one line for each FILE, as the plug-ins see it: a KVR picture (its variant, width x\n"
-      "height, bit depth and length in bytes), a KVR pack (its number of entries, and where it was\n"
-      "cut short if a picture runs past its end), or neither. A file is a pack when the archive\n"
-      "plug-in takes it for one, else a picture when the image plug-in does. With --json each line\n"
-      "is a JSON object instead: \"file\", \"kind\" (\"picture\", \"pack\" or \"neither\"), and for a\n"
-      "picture \"variant\" (PP, DC, pp, long8, long4), \"width\", \"height\", \"depth\", \"length\", for a\n"
-      "pack \"entries\" and, when cut, \"cut\": {\"position\", \"needs\", \"remains\"}. A file that cannot\n"
-      "be read or described is reported on stderr and gets no line.\n",
+      "height, bit depth and length in bytes, and the bytes after it, if any), a KVR pack (its\n"
+      "number of entries, and where it was cut short if a picture runs past its end), or neither.\n"
+      "A file is a pack when the archive plug-in takes it for one, or when the image plug-in takes\n"
+      "it for a picture that another picture's header follows (a pack cut short in its second\n"
+      "picture, say); else a picture when the image plug-in takes it. With --json each line is a\n"
+      "JSON object instead: \"file\", \"kind\" (\"picture\", \"pack\" or \"neither\"), and for a picture\n"
+      "\"variant\" (PP, DC, pp, long8, long4), \"width\", \"height\", \"depth\", \"length\" and, when bytes\n"
+      "follow it, \"trailing\", for a pack \"entries\" and, when cut, \"cut\": {\"position\", \"needs\",\n"
+      "\"remains\"}. A file that cannot be read or described is reported on stderr and gets no line.\n",
       {kJsonOption},
       1,
       kManyOperands,

@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "core/pack.h"
 #include "core/picture.h"
+#include "core/standard_output.h"
 
 namespace kvr {
 
@@ -23,7 +24,7 @@ int Run(Invocation& invocation) {
     return report.ExitCode();
   }
   if (!json) {
-    std::printf("%-8s %10s %10s  %-7s %13s %6s\n", "name", "position", "length", "variant", "size", "depth");
+    PrintOut("%-8s %10s %10s  %-7s %13s %6s\n", "name", "position", "length", "variant", "size", "depth");
   }
   std::string entries;
   for (const PackEntry& entry : listing.entries) {
@@ -41,9 +42,9 @@ int Run(Invocation& invocation) {
       continue;
     }
     const std::string size = described.ok() ? std::to_string(facts.width) + " x " + std::to_string(facts.height) : "?";
-    std::printf("%-8s %10llu %10llu  %-7s %13s %6s\n", entry.name.c_str(),
-                static_cast<unsigned long long>(entry.position), static_cast<unsigned long long>(entry.length),
-                variant, size.c_str(), described.ok() ? std::to_string(facts.depth).c_str() : "?");
+    PrintOut("%-8s %10llu %10llu  %-7s %13s %6s\n", entry.name.c_str(),
+             static_cast<unsigned long long>(entry.position), static_cast<unsigned long long>(entry.length), variant,
+             size.c_str(), described.ok() ? std::to_string(facts.depth).c_str() : "?");
   }
   if (json) {
     JsonObject object;
@@ -51,7 +52,7 @@ int Run(Invocation& invocation) {
     if (listing.cut.found) {
       object.AddRaw("cut", CutAsJson(listing.cut));
     }
-    std::printf("%s\n", object.str().c_str());
+    PrintOut("%s\n", object.str().c_str());
   }
   if (listing.cut.found) report.Fail(pack, CutMessage(listing));
   return report.ExitCode();

@@ -1,13 +1,16 @@
 // kvr pack INPUT... -o PACK: KVR pictures, and PNG files encoded on the way, written as one pack
 // in the order given, or no pack at all.
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
 #include "commands/encoding.h"
 #include "core/command.h"
 #include "core/jobs.h"
+#include "core/output_claims.h"
 #include "core/paths.h"
 #include "core/progress.h"
+#include "core/standard_output.h"
 #include "encode/encoder.h"
 #include "encode/png_input.h"
 
@@ -25,28 +28,45 @@ struct Prepared {
   Bytes picture;
 };
 
-// The picture of the file `path`: a PNG file is encoded as `options` ask, anything else must be
-// exactly one whole KVR picture, taken as it is.
+// The picture of the KVR file open as `stream`, `size` bytes long, which must be exactly one
+// whole KVR picture; a file longer than any picture is refused from its size, unread.
+Status ReadKvrPicture(std::FILE* stream, uint64_t size, Bytes* picture) {
+  if (size > LargestPictureLength()) {
+    return Status::Fail("not a single KVR picture: " + std::to_string(size) + " bytes, more than the " +
+                        std::to_string(LargestPictureLength()) + " of the largest");
+  }
+  Bytes bytes(static_cast<size_t>(size));
+  if (std::fread(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+    return std::ferror(stream) ? FromErrno("cannot read", errno) : Status::Fail("cannot read: the file shrank");
+  }
+  PictureShape shape;
+  const Status status = CheckKvrPicture(bytes.data(), bytes.size(), &shape);
+  if (status.ok()) *picture = std::move(bytes);
+  return status;
+}
+
+// The picture of the file `path`, told by its head: a PNG file is encoded as `options` ask, a KVR
+// file must be exactly one whole KVR picture, taken as it is.
 Prepared Prepare(const std::string& path, const encoder::EncodeOptions& options) {
   Prepared prepared;
   try {
-    Bytes bytes;
-    prepared.status = ReadWholeFile(path, &bytes);
+    InputStream stream;
+    uint64_t size = 0;
+    prepared.status = OpenInputStream(path, &stream, &size);
     if (!prepared.status.ok()) return prepared;
-    if (encoder::HasPngSignature(bytes.data(), bytes.size())) {
-      encoder::EncodedPicture picture;
-      prepared.status = EncodePng(bytes, options, &picture, &prepared.translucent);
-      if (prepared.status.ok()) prepared.picture = std::move(picture.bytes);
-      return prepared;
-    }
+    uint8_t head[16];
+    const size_t got = std::fread(head, 1, sizeof head, stream.get());
+    std::rewind(stream.get());
     Variant variant;
-    if (!VariantOfHeader(bytes.data(), bytes.size(), &variant)) {
+    if (encoder::HasPngSignature(head, got)) {
+      encoder::EncodedPicture picture;
+      prepared.status = EncodePngStream(stream.get(), options, &picture, &prepared.translucent);
+      if (prepared.status.ok()) prepared.picture = std::move(picture.bytes);
+    } else if (VariantOfHeader(head, got, &variant)) {
+      prepared.status = ReadKvrPicture(stream.get(), size, &prepared.picture);
+    } else {
       prepared.status = Status::Fail("neither a PNG file nor a KVR picture");
-      return prepared;
     }
-    PictureShape shape;
-    prepared.status = CheckKvrPicture(bytes.data(), bytes.size(), &shape);
-    if (prepared.status.ok()) prepared.picture = std::move(bytes);
   } catch (const std::bad_alloc&) {
     prepared.status = Status::Fail("out of memory");
   }
@@ -67,7 +87,12 @@ int Run(Invocation& invocation) {
 
   // Opened first, so that a pack that would be refused costs no encoding.
   encoder::PackWriter writer;
-  Status status = MakeFolders(FolderOf(pack));
+  Status status = OutputClaims(inputs).Claim(pack, pack);
+  if (!status.ok()) {
+    report.Fail(pack, status);
+    return report.ExitCode();
+  }
+  status = MakeFolders(FolderOf(pack));
   if (!status.ok()) {
     report.Fail(FolderOf(pack), status);
     return report.ExitCode();
@@ -108,7 +133,8 @@ int Run(Invocation& invocation) {
             }
           }
           input.picture = Bytes();
-        });
+        },
+        report);
     report.SetProgressBar(nullptr);
   }
   if (failedInputs > 0) {
@@ -125,8 +151,8 @@ int Run(Invocation& invocation) {
   }
   if (writer.pictures() == 1) report.Note(pack, kOnePictureNote);
   if (!quiet) {
-    std::printf("%s: %u %s, %llu bytes\n", pack.c_str(), writer.pictures(), writer.pictures() == 1 ? "picture" : "pictures",
-                static_cast<unsigned long long>(writer.length()));
+    PrintOut("%s: %u %s, %llu bytes\n", pack.c_str(), writer.pictures(),
+             writer.pictures() == 1 ? "picture" : "pictures", static_cast<unsigned long long>(writer.length()));
   }
   return report.ExitCode();
 }
@@ -147,7 +173,7 @@ const Command& PackCommand() {
       "after the first are fewer than 256 bytes, zeros follow them up to that length, which the\n"
       "archive plug-in needs to take the file for a pack. A pack of one picture is that picture's\n"
       "bytes, which viewers take for a picture. An existing PACK is left alone unless --force is\n"
-      "given; the pack is either written whole or not at all.\n",
+      "given, and an INPUT never replaced; the pack is either written whole or not at all.\n",
       EncodingOptions({"output", 'o', "PACK", "the pack to write (required)"}),
       1,
       kManyOperands,

@@ -9,12 +9,14 @@
 #include "core/glyphs.h"
 #include "core/image_scale.h"
 #include "core/jobs.h"
+#include "core/output_claims.h"
 #include "core/output_file.h"
 #include "core/pack.h"
 #include "core/paths.h"
 #include "core/picture.h"
 #include "core/png_writer.h"
 #include "core/progress.h"
+#include "core/standard_output.h"
 
 namespace kvr {
 
@@ -30,12 +32,17 @@ const uint8_t kBackground[3] = {24, 24, 24};
 const uint8_t kCellBackground[3] = {48, 48, 48};
 const uint8_t kNameColour[3] = {224, 224, 224};
 
+// The largest sheet: PNG files are at most 1,000,000 pixels a side as libpng writes them, and a
+// sheet is drawn whole in memory, 3 bytes a pixel, so at most 100 megapixels (300 MB).
+constexpr uint64_t kLargestSheetSide = 1000000;
+constexpr uint64_t kMostSheetPixels = 100000000;
+
 struct Layout {
-  uint32_t columns;
-  uint32_t rows;
+  uint64_t columns;
+  uint64_t rows;
   uint32_t cell;
-  uint32_t width() const { return kGap + columns * (cell + kGap); }
-  uint32_t height() const { return kGap + rows * (cell + kNameBand + kGap); }
+  uint64_t width() const { return kGap + columns * (cell + kGap); }
+  uint64_t height() const { return kGap + rows * (cell + kNameBand + kGap); }
   uint32_t CellX(size_t index) const { return kGap + static_cast<uint32_t>(index % columns) * (cell + kGap); }
   uint32_t CellY(size_t index) const {
     return kGap + static_cast<uint32_t>(index / columns) * (cell + kNameBand + kGap);
@@ -81,6 +88,19 @@ Status WriteSheet(const RgbImage& sheet, OutputFile* file) {
   return status.ok() ? file->Commit() : status;
 }
 
+// Ok when the sheet of `layout` can be drawn and written; else why not, and what the limit is.
+Status CheckSheetSize(const Layout& layout) {
+  const uint64_t width = layout.width(), height = layout.height();
+  if (width <= kLargestSheetSide && height <= kLargestSheetSide && width * height <= kMostSheetPixels) {
+    return Status::Ok();
+  }
+  return Status::Fail("a sheet of " + std::to_string(layout.columns) + " x " + std::to_string(layout.rows) +
+                      " cells of " + std::to_string(layout.cell) + " pixels would be " + std::to_string(width) +
+                      " x " + std::to_string(height) + " pixels, and a sheet is at most " +
+                      std::to_string(kLargestSheetSide) + " pixels a side and " + std::to_string(kMostSheetPixels) +
+                      " in all: give a smaller --cell or other --columns");
+}
+
 bool NumberOption(const Invocation& invocation, const char* name, long least, long most, long fallback, long* value) {
   const std::string text = invocation.args().Value(name, "");
   if (text.empty()) {
@@ -119,23 +139,31 @@ int Run(Invocation& invocation) {
     report.Fail(pack, CutMessage(listing));
     return report.ExitCode();
   }
-  // Opened first, so that an output that would be refused costs no decoding.
-  OutputFile file;
-  status = MakeFolders(FolderOf(output));
-  if (status.ok()) status = file.Open(output, args.Has("force"));
-  if (!status.ok()) {
-    report.Fail(output, status);
-    return report.ExitCode();
-  }
   Layout layout;
   layout.cell = static_cast<uint32_t>(cell);
   if (columns == 0) {
     columns = static_cast<long>(std::ceil(std::sqrt(static_cast<double>(count))));
     if (columns > static_cast<long>(kMaxDefaultColumns)) columns = kMaxDefaultColumns;
   }
-  layout.columns = static_cast<uint32_t>(columns);
-  layout.rows = static_cast<uint32_t>((count + layout.columns - 1) / layout.columns);
-  RgbImage sheet(layout.width(), layout.height(), kBackground[0], kBackground[1], kBackground[2]);
+  layout.columns = static_cast<uint64_t>(columns);
+  layout.rows = (count + layout.columns - 1) / layout.columns;
+  status = CheckSheetSize(layout);
+  if (!status.ok()) {
+    report.Fail(pack, status);
+    return report.ExitCode();
+  }
+  // Opened first, so that an output that would be refused costs no decoding.
+  OutputFile file;
+  status = OutputClaims({pack}).Claim(pack, output);
+  if (status.ok()) status = MakeFolders(FolderOf(output));
+  if (status.ok()) status = file.Open(output, args.Has("force"));
+  if (!status.ok()) {
+    report.Fail(output, status);
+    return report.ExitCode();
+  }
+  // Within kLargestSheetSide each way, by CheckSheetSize.
+  RgbImage sheet(static_cast<uint32_t>(layout.width()), static_cast<uint32_t>(layout.height()), kBackground[0],
+                 kBackground[1], kBackground[2]);
 
   std::vector<RgbImage> thumbnails(count);
   std::vector<Status> outcomes(count);
@@ -153,15 +181,17 @@ int Run(Invocation& invocation) {
           if (!outcomes[i].ok()) report.Fail(pack + ": " + listing.entries[i].name, outcomes[i]);
           DrawCell(layout, i, outcomes[i].ok() ? &thumbnails[i] : nullptr, listing.entries[i].name, &sheet);
           thumbnails[i] = RgbImage();
-        });
+        },
+        report);
     report.SetProgressBar(nullptr);
   }
   status = WriteSheet(sheet, &file);
   if (!status.ok()) report.Fail(output, status);
   if (listing.cut.found) report.Fail(pack, CutMessage(listing));
   if (status.ok() && !quiet) {
-    std::printf("%s: %zu entries on a sheet of %u x %u cells, %u x %u pixels: %s\n", pack.c_str(), count,
-                layout.columns, layout.rows, sheet.width, sheet.height, output.c_str());
+    PrintOut("%s: %zu entries on a sheet of %llu x %llu cells, %u x %u pixels: %s\n", pack.c_str(), count,
+             static_cast<unsigned long long>(layout.columns), static_cast<unsigned long long>(layout.rows),
+             sheet.width, sheet.height, output.c_str());
   }
   return report.ExitCode();
 }

@@ -117,7 +117,9 @@ Status DrawThumbnail(const std::string& input, uint32_t size, RgbImage* thumbnai
   return status;
 }
 
-// Whether `output` is the file `input` (by device and inode: another name of it counts too).
+// Whether `output` is the file `input`, by device and inode, so that another name of it counts
+// too. A symbolic link is followed, since the thumbnail is written through it (OutputClaims looks
+// at the link itself, which the other commands' rename replaces).
 bool IsSameFile(const std::string& input, const std::string& output) {
   struct stat in, out;
   return stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&

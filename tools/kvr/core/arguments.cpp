@@ -87,6 +87,10 @@ bool ParseArguments(const std::vector<OptionSpec>& options, const std::vector<st
       }
       inlineValue = args[++i];
     }
+    if (inlineValue.empty()) {  // -o '' is no folder, not the working one
+      *error = "option '" + shown + "' needs a value (" + option->valueName + "), not ''";
+      return false;
+    }
     parsed->values[option->longName] = inlineValue;
   }
   return true;

@@ -27,7 +27,7 @@ struct ParsedArgs {
 
 // Parses `args` against `options`: --name, --name=value, --name value, -x, -x value, -xvalue. A
 // second use of an option overrides the first. False with `error` for an unknown option, a
-// missing value, or a value given to a switch.
+// missing or empty value, or a value given to a switch.
 bool ParseArguments(const std::vector<OptionSpec>& options, const std::vector<std::string>& args,
                     ParsedArgs* parsed, std::string* error);
 

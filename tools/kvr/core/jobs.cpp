@@ -2,8 +2,10 @@
 
 #include <sched.h>
 
-#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -20,7 +22,7 @@ unsigned ProcessorCount() {
 }
 
 void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t, unsigned)>& work,
-             const std::function<void(size_t)>& inOrder) {
+             const std::function<void(size_t)>& inOrder, Reporter& report) {
   if (jobs > count) jobs = static_cast<unsigned>(count);
   if (jobs <= 1) {
     for (size_t i = 0; i < count; ++i) {
@@ -29,22 +31,49 @@ void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t, unsig
     }
     return;
   }
-  std::atomic<size_t> next{0};
+  const size_t window = 2 * size_t{jobs};
   std::mutex mutex;
+  std::condition_variable reportedMore;
   std::vector<bool> done(count, false);
+  size_t next = 0;
   size_t reported = 0;
+  std::exception_ptr failure;
   auto worker = [&](unsigned number) {
-    for (size_t i = next++; i < count; i = next++) {
-      work(i, number);
+    try {
+      std::unique_lock<std::mutex> lock(mutex);
+      for (;;) {
+        // The entry `reported` is always being worked on, so the wait ends.
+        reportedMore.wait(lock, [&] { return failure != nullptr || next >= count || next < reported + window; });
+        if (failure != nullptr || next >= count) return;
+        const size_t i = next++;
+        lock.unlock();
+        work(i, number);
+        lock.lock();
+        done[i] = true;
+        const size_t before = reported;
+        while (reported < count && done[reported]) inOrder(reported++);
+        if (reported != before) reportedMore.notify_all();
+      }
+    } catch (...) {
       std::lock_guard<std::mutex> lock(mutex);
-      done[i] = true;
-      while (reported < count && done[reported]) inOrder(reported++);
+      if (failure == nullptr) failure = std::current_exception();
+      reportedMore.notify_all();
     }
   };
   std::vector<std::thread> threads;
-  for (unsigned number = 1; number < jobs; ++number) threads.emplace_back(worker, number);
+  try {
+    threads.reserve(jobs - 1);
+    for (unsigned number = 1; number < jobs; ++number) threads.emplace_back(worker, number);
+  } catch (const std::exception& error) {  // std::system_error, std::bad_alloc: no more threads
+    try {
+      report.Note("started " + std::to_string(threads.size() + 1) + " of " + std::to_string(jobs) + " jobs (" +
+                  error.what() + "); they do the work of all");
+    } catch (const std::bad_alloc&) {  // the work goes on unannounced
+    }
+  }
   worker(0);
   for (std::thread& thread : threads) thread.join();
+  if (failure != nullptr) std::rethrow_exception(failure);
 }
 
 }  // namespace kvr

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "core/report.h"
+
 namespace kvr {
 
 // The number of processors this process may run on; at least 1.
@@ -14,8 +16,14 @@ unsigned ProcessorCount();
 // the thread's number, below `jobs`; with one job everything runs on the calling thread). After
 // each, inOrder(index) is called for every index whose work and whose predecessors' work are
 // done, in order of index and never two at a time, so results can be reported as they come yet
-// in a fixed order.
+// in a fixed order. Work runs at most 2 × jobs entries ahead of the last one reported, so that
+// what waits to be reported (a picture for a pack, a thumbnail for a sheet) stays a few entries'
+// worth, however slow one entry is.
+//
+// A thread that cannot be started leaves its share to those that could, the calling thread at
+// least, and `report` notes it. An exception from work or inOrder on any thread stops the
+// handing out of entries; once every thread has ended, it is thrown again on the calling thread.
 void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t index, unsigned worker)>& work,
-             const std::function<void(size_t index)>& inOrder);
+             const std::function<void(size_t index)>& inOrder, Reporter& report);
 
 }  // namespace kvr

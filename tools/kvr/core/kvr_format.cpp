@@ -80,6 +80,15 @@ uint64_t TotalLength(Variant variant, uint32_t width, uint32_t height) {
   return info.headerLength + 2 * info.paletteEntries + pixelBytes;
 }
 
+uint64_t LargestPictureLength() {
+  uint64_t longest = 0;
+  for (const VariantInfo& info : kVariants) {
+    const uint64_t length = TotalLength(info.variant, kMaxSide, kMaxSide);
+    if (length > longest) longest = length;
+  }
+  return longest;
+}
+
 Status CheckKvrPicture(const uint8_t* bytes, size_t length, PictureShape* shape) {
   Variant variant;
   if (!VariantOfHeader(bytes, length, &variant) || length < InfoOf(variant).headerLength) {

@@ -64,6 +64,9 @@ void SizeOfHeader(Variant variant, const uint8_t* head, uint32_t* width, uint32_
 // holds (width x height) / 2 bytes of pixels, rounded down.
 uint64_t TotalLength(Variant variant, uint32_t width, uint32_t height);
 
+// The length of the longest KVR picture: direct colour of 2048 x 2048.
+uint64_t LargestPictureLength();
+
 // What the header of a whole KVR picture says.
 struct PictureShape {
   Variant variant;

@@ -9,6 +9,7 @@
 
 #include "core/paths.h"
 #include "core/report.h"
+#include "core/temporary_files.h"
 
 namespace kvr {
 
@@ -21,11 +22,28 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-// A name beside `path` that no other writer of this process or another picks.
+// A name beside `path` that no other writer of this process or another picks: ".NAME.kvr-PID-N",
+// NAME cut short where the whole would pass the longest name a folder holds (255 bytes here), so
+// that an output of any name that folder takes has a temporary name too.
 std::string TemporaryNameFor(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  return JoinPath(FolderOf(path), "." + BaseName(path) + ".kvr-" + std::to_string(getpid()) + "-" +
-                                      std::to_string(counter++));
+  const std::string folder = FolderOf(path);
+  long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (longest <= 0) longest = 255;
+  const std::string suffix = ".kvr-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  std::string name = BaseName(path);
+  const size_t room = static_cast<size_t>(longest) - 1 - suffix.size();  // the dot, then the suffix
+  if (name.size() > room) name.resize(room);
+  return JoinPath(folder, "." + name + suffix);
+}
+
+// The permission bits of the regular file at `path`, which a file that replaces it keeps; false
+// when there is none (a new file takes 0666 less the umask).
+bool PermissionsToKeep(const std::string& path, mode_t* mode) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  *mode = info.st_mode & 0777;
+  return true;
 }
 
 }  // namespace
@@ -35,7 +53,7 @@ OutputFile::~OutputFile() { Discard(); }
 void OutputFile::Discard() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (!temporary_.empty()) RemoveTemporaryFile(temporary_);
   temporary_.clear();
 }
 
@@ -44,15 +62,23 @@ Status OutputFile::Open(const std::string& path, bool replace) {
   path_ = path;
   replace_ = replace;
   if (!replace && Exists(path)) return Status::Fail(kExistsMessage);
+  mode_t kept = 0;
+  const bool keep = replace && PermissionsToKeep(path, &kept);
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary_ = TemporaryNameFor(path);
-    fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = CreateTemporaryFile(temporary_, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     const int error = errno;
     temporary_.clear();
+    return FromErrno("cannot create", error);
+  }
+  if (keep && fchmod(fd, kept) != 0) {
+    const int error = errno;
+    close(fd);
+    Discard();
     return FromErrno("cannot create", error);
   }
   stream_ = fdopen(fd, "wb");
@@ -71,7 +97,8 @@ Status OutputFile::Abandon(Status status) {
 }
 
 Status OutputFile::RenameIntoPlace() {
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) return Abandon(FromErrno("cannot write", errno));
+  const int error = RenameTemporaryFile(temporary_, path_);
+  if (error != 0) return Abandon(FromErrno("cannot write", error));
   temporary_.clear();
   return Status::Ok();
 }
@@ -87,8 +114,8 @@ Status OutputFile::Commit() {
   if (replace_) return RenameIntoPlace();
   // A hard link never replaces what is there; a file system without them gets a check and a
   // rename instead.
-  if (link(temporary_.c_str(), path_.c_str()) == 0) return Abandon(Status::Ok());  // the temporary name goes
-  error = errno;
+  error = LinkTemporaryFile(temporary_, path_);
+  if (error == 0) return Abandon(Status::Ok());  // the temporary name goes
   if (error == EEXIST) return Abandon(Status::Fail(kExistsMessage));
   if (error != EPERM && error != EOPNOTSUPP && error != EXDEV && error != EMLINK) {
     return Abandon(FromErrno("cannot write", error));

@@ -1,7 +1,7 @@
 // Output files written whole or not at all. The bytes go to a temporary file beside the
 // destination, which Commit moves into place: a failure, or a run that is stopped, never leaves a
-// half-written picture under the destination's name, and an existing file is replaced only when
-// the user asked for it (--force).
+// half-written picture under the destination's name, nor the temporary file (temporary_files.h),
+// and an existing file is replaced only when the user asked for it (--force).
 #pragma once
 
 #include <cstdio>
@@ -19,7 +19,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Starts writing `path`. Fails at once when `path` exists and `replace` is false, so that no
-  // work is spent on an output that would be refused.
+  // work is spent on an output that would be refused. A file replaced keeps its permission bits.
   Status Open(const std::string& path, bool replace);
 
   // Where the bytes go until Commit.

@@ -10,32 +10,6 @@ namespace kvr {
 
 namespace {
 
-// As much of the head of a file as a viewer shows IsSupported; Tobek reads up to 1822 bytes.
-constexpr size_t kHeadBytes = 2048;
-// Meran's IsSupported reads this many bytes of the head.
-constexpr size_t kHeaderProbe = 16;
-
-// True when Meran's IsSupported takes the bytes at `at` (zeros past `bytes`' end) for the start
-// of a picture; `header` then holds its first 16 bytes.
-bool MeranTakes(const Meran& meran, const std::string& path, const Bytes& bytes, size_t at, Bytes* header) {
-  header->assign(kHeaderProbe, 0);
-  if (at >= bytes.size()) return false;
-  const size_t count = bytes.size() - at < kHeaderProbe ? bytes.size() - at : kHeaderProbe;
-  std::memcpy(header->data(), bytes.data() + at, count);
-  return meran.isSupported(path.c_str(), reinterpret_cast<uintptr_t>(header->data())) == 1;
-}
-
-// Where a walk would look for the picture after byte `end`: there and 4, 8, 12 bytes on, then,
-// when `end` is not a multiple of 4, the next four multiples of 4.
-std::vector<uint64_t> NextPictureCandidates(uint64_t end) {
-  std::vector<uint64_t> candidates = {end, end + 4, end + 8, end + 12};
-  if (end % 4 != 0) {
-    const uint64_t aligned = end - end % 4 + 4;
-    for (uint64_t step = 0; step < 16; step += 4) candidates.push_back(aligned + step);
-  }
-  return candidates;
-}
-
 Status FindCut(const Meran& meran, const std::string& path, uint64_t end, uint64_t fileSize, PackCut* cut) {
   Bytes bytes;
   uint64_t size = 0;
@@ -76,22 +50,6 @@ void ReadRecords(const HostBlock& list, std::vector<PackEntry>* entries) {
 
 }  // namespace
 
-Status ClassifyFile(const Plugins& plugins, const std::string& path, FileKind* kind, uint64_t* fileSize) {
-  Bytes head;
-  Status status = ReadBytesAt(path, 0, kHeadBytes, &head, fileSize);
-  if (!status.ok()) return status;
-  head.resize(kHeadBytes, 0);
-  const uintptr_t dw = reinterpret_cast<uintptr_t>(head.data());
-  if (plugins.tobek.isSupported(path.c_str(), dw) == 1) {
-    *kind = FileKind::Pack;
-  } else if (plugins.meran.isSupported(path.c_str(), dw) == 1) {
-    *kind = FileKind::Picture;
-  } else {
-    *kind = FileKind::Neither;
-  }
-  return Status::Ok();
-}
-
 Status ListPack(const Plugins& plugins, const std::string& path, PackListing* listing) {
   Status status = SizeOfFile(path, &listing->fileSize);
   if (!status.ok()) return status;
@@ -111,12 +69,11 @@ Status ListPack(const Plugins& plugins, const std::string& path, PackListing* li
 }
 
 Status OpenPack(const Plugins& plugins, const std::string& path, PackListing* listing) {
-  FileKind kind;
-  uint64_t size = 0;
-  Status status = ClassifyFile(plugins, path, &kind, &size);
+  FileFacts facts;
+  Status status = ClassifyFile(plugins, path, &facts);
   if (!status.ok()) return status;
-  if (kind == FileKind::Picture) return Status::Fail("not a KVR pack but a single KVR picture");
-  if (kind == FileKind::Neither) return Status::Fail("not a KVR pack");
+  if (facts.kind == FileKind::Picture) return Status::Fail("not a KVR pack but a single KVR picture");
+  if (facts.kind == FileKind::Neither) return Status::Fail("not a KVR pack");
   return ListPack(plugins, path, listing);
 }
 

@@ -6,18 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/file_kind.h"
 #include "core/kvr_format.h"
 #include "core/plugins.h"
 #include "core/status.h"
 
 namespace kvr {
-
-enum class FileKind { Picture, Pack, Neither };
-
-// What the plug-ins take `path` for, asked as a viewer asks: the head of the file (its first
-// 2 KiB, zeros after its end) shown to Tobek's IsSupported, then to Meran's. Fails only when the
-// file cannot be read.
-Status ClassifyFile(const Plugins& plugins, const std::string& path, FileKind* kind, uint64_t* fileSize);
 
 struct PackEntry {
   std::string name;  // as listed: 000.KVR, 001.KVR, ...
@@ -46,8 +40,8 @@ struct PackListing {
 // cut is seen fails with Tobek's result.
 Status ListPack(const Plugins& plugins, const std::string& path, PackListing* listing);
 
-// ListPack of a file that Tobek's IsSupported takes for a pack; any other file fails, with a word
-// on what it is instead.
+// ListPack of a file that ClassifyFile takes for a pack; any other file fails, with a word on
+// what it is instead.
 Status OpenPack(const Plugins& plugins, const std::string& path, PackListing* listing);
 
 // "cut short: the picture after 004.KVR, at byte 5120, needs 1048 bytes and 96 remain"

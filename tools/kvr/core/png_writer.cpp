@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
 
@@ -13,15 +14,40 @@ namespace {
 struct PngErrors {
   std::jmp_buf jump;
   char message[160];
+  FILE* stream;
+  int systemError;  // of a failed write, whose reason is the system's
 };
 
 void OnError(png_structp png, png_const_charp message) {
   PngErrors* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
-  std::snprintf(errors->message, sizeof errors->message, "cannot write PNG: %s", message);
+  if (errors->systemError != 0) {
+    std::snprintf(errors->message, sizeof errors->message, "cannot write: %s", std::strerror(errors->systemError));
+  } else if (strcasestr(message, "memory") != nullptr) {  // "Out of memory", "Insufficient memory"
+    std::snprintf(errors->message, sizeof errors->message, "out of memory");
+  } else {
+    std::snprintf(errors->message, sizeof errors->message, "cannot write PNG: %s", message);
+  }
   std::longjmp(errors->jump, 1);
 }
 
 void OnWarning(png_structp, png_const_charp) {}
+
+// libpng's own writer says no more than "Write Error"; this one keeps the system's reason.
+void WriteBytes(png_structp png, png_bytep data, size_t length) {
+  PngErrors* errors = static_cast<PngErrors*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, errors->stream) != length) {
+    errors->systemError = errno != 0 ? errno : EIO;
+    png_error(png, "write failed");
+  }
+}
+
+void FlushBytes(png_structp png) {
+  PngErrors* errors = static_cast<PngErrors*>(png_get_io_ptr(png));
+  if (std::fflush(errors->stream) != 0) {
+    errors->systemError = errno != 0 ? errno : EIO;
+    png_error(png, "write failed");
+  }
+}
 
 // Everything between setjmp and the end uses only trivially destructible locals, so a longjmp
 // out of libpng skips no destructor.
@@ -42,7 +68,8 @@ bool Write(FILE* stream, const PngPicture& picture, const png_color* palette, in
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, stream);
+  errors->stream = stream;
+  png_set_write_fn(png, errors, WriteBytes, FlushBytes);
   png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth,
                picture.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -68,7 +95,11 @@ Status WritePng(FILE* stream, const PngPicture& picture) {
   }
   PngErrors errors;
   errors.message[0] = 0;
-  if (!Write(stream, picture, palette, static_cast<int>(paletteSize), &errors)) return Status::Fail(errors.message);
+  errors.stream = stream;
+  errors.systemError = 0;
+  if (!Write(stream, picture, palette, static_cast<int>(paletteSize), &errors)) {
+    return Status::Fail(errors.message, errors.systemError);
+  }
   return Status::Ok();
 }
 

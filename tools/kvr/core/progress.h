@@ -1,6 +1,8 @@
 // The progress bar on stderr while many entries are extracted or converted: driven by the entry
 // count and, within each entry, by the plug-ins' progress callbacks. Only on a terminal, and not
-// with --quiet; elsewhere the bar is inert and nothing of it is printed.
+// with --quiet; elsewhere the bar is inert and nothing of it is printed. It fits the terminal's
+// width, shortening its label and then leaving it out; on a terminal too narrow for any bar
+// nothing is drawn.
 #pragma once
 
 #include <atomic>
@@ -38,6 +40,9 @@ class ProgressBar {
   // Prints `line` (ending in a newline) on stderr with the bar taken away and put back after it.
   void PrintAbove(const std::string& line);
 
+  // Takes the current bar, if any, off the screen for good: for a process about to end.
+  static void ClearForGood();
+
  private:
   static int32_t PLUGIN_CALL OnProgress(int32_t nNum, int32_t nDenom, LongPtr lData);
   void Step(unsigned worker, int32_t num, int32_t denom);
@@ -48,7 +53,7 @@ class ProgressBar {
   std::string label_;
   size_t total_;
   unsigned workers_;
-  bool shown_;
+  std::atomic<bool> shown_;
   std::atomic<size_t> done_{0};
   std::unique_ptr<std::atomic<uint32_t>[]> partial_;  // per worker, in thousandths of an entry
   std::mutex mutex_;

@@ -5,6 +5,7 @@
 
 #include "plugin_abi.h"
 #include "core/progress.h"
+#include "core/standard_output.h"
 
 namespace kvr {
 
@@ -25,12 +26,12 @@ std::string ResultWords(int32_t rc) {
 Status FromResult(int32_t rc) { return rc == Ok ? Status::Ok() : Status::Fail(ResultWords(rc)); }
 
 Status FromErrno(const std::string& what, int error) {
-  return Status::Fail(what + ": " + std::strerror(error));
+  return Status::Fail(what + ": " + std::strerror(error), error);
 }
 
 // What is printed on stdout before a message comes first, wherever the two streams go.
 void PrintError(const std::string& message) {
-  std::fflush(stdout);
+  FlushOut();
   std::fprintf(stderr, "kvr: %s\n", message.c_str());
 }
 
@@ -39,9 +40,16 @@ void Reporter::Fail(const std::string& file, const std::string& message) {
   Note(file, message);
 }
 
-void Reporter::Note(const std::string& file, const std::string& message) {
-  std::fflush(stdout);
-  const std::string line = "kvr: " + file + ": " + message + "\n";
+void Reporter::Fail(const std::string& message) {
+  failed_ = true;
+  Note(message);
+}
+
+void Reporter::Note(const std::string& file, const std::string& message) { Note(file + ": " + message); }
+
+void Reporter::Note(const std::string& message) {
+  FlushOut();
+  const std::string line = "kvr: " + message + "\n";
   if (bar_ != nullptr) {
     bar_->PrintAbove(line);
   } else {

@@ -16,9 +16,13 @@ class Reporter {
   // Tells the user that `file` failed, and marks the run as failed.
   void Fail(const std::string& file, const std::string& message);
   void Fail(const std::string& file, const Status& status) { Fail(file, status.message()); }
+  // The same of the run as a whole: "kvr: message".
+  void Fail(const std::string& message);
 
   // Tells the user something worth knowing about `file` that is not a failure.
   void Note(const std::string& file, const std::string& message);
+  // The same of the run as a whole: "kvr: message".
+  void Note(const std::string& message);
 
   // While a progress bar is on the screen, messages are printed around it.
   void SetProgressBar(ProgressBar* bar) { bar_ = bar; }

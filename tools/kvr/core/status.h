@@ -12,18 +12,22 @@ namespace kvr {
 class [[nodiscard]] Status {
  public:
   static Status Ok() { return Status(); }
-  static Status Fail(std::string message) {
+  // `systemError` is the errno of a failed system call the failure comes from, 0 for none.
+  static Status Fail(std::string message, int systemError = 0) {
     Status status;
     status.failed_ = true;
     status.message_ = std::move(message);
+    status.systemError_ = systemError;
     return status;
   }
   bool ok() const { return !failed_; }
   const std::string& message() const { return message_; }
+  int systemError() const { return systemError_; }
 
  private:
   bool failed_ = false;
   std::string message_;
+  int systemError_ = 0;
 };
 
 // A plug-in's result code in words: 3 "not a KVR image", 6 "file error", ...
@@ -32,7 +36,7 @@ std::string ResultWords(int32_t rc);
 // Ok for the result 0, else the failure in words.
 Status FromResult(int32_t rc);
 
-// A failed system call: "`what`: strerror(error)".
+// A failed system call: "`what`: strerror(error)", with `error` kept as its systemError.
 Status FromErrno(const std::string& what, int error);
 
 }  // namespace kvr

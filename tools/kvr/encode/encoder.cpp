@@ -1,6 +1,9 @@
 #include "encode/encoder.h"
 
+#include <optional>
 #include <vector>
+
+#include "encode/quantiser_memory.h"
 
 namespace encoder {
 
@@ -36,8 +39,18 @@ Status EncodePicture(const kvr::RgbImage& image, const EncodeOptions& options, E
     return Status::Fail("the picture holds " + std::to_string(image.rgb.size()) +
                         " bytes of colour, not 3 for each of its " + std::to_string(pixels) + " pixels");
   }
+  // Only a 4- or 8-bit variant asked for can quantise; it does so over the tool's allocator,
+  // with a reserve held for it (quantiser_memory.h).
+  const bool mayQuantise = options.variant && *options.variant != kvr::Variant::DC;
+  std::optional<QuantiserReserve> reserve;
+  unsigned threads = tQuantiserThreads;
+  if (mayQuantise) {
+    reserve.emplace(static_cast<size_t>(pixels), threads);
+    if (!reserve->held()) return Status::Fail("out of memory");
+    threads = reserve->threads();
+  }
   const kvr_encode_options asked{options.variant ? LibraryVariant(*options.variant) : KVR_VARIANT_AUTO,
-                                 options.dither ? 1 : 0, tQuantiserThreads};
+                                 options.dither ? 1 : 0, threads, QuantiserMalloc, QuantiserFree};
   void* bytes = nullptr;
   size_t size = 0;
   kvr_encode_result result;

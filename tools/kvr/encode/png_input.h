@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "core/rgb_image.h"
 #include "core/status.h"
@@ -21,6 +22,14 @@ bool HasPngSignature(const uint8_t* bytes, size_t length);
 // Fails with a message for a file that is not a PNG, one that ends early, one libpng finds
 // damaged, and a picture outside 1 to 2048 pixels either way (refused from its header, before
 // its pixels are read). `*image` and `*translucent` are written on success only.
+//
+// Only the chunks that make the pixels are read (the header, palette, transparency, pixel data
+// and end); all others are skipped unread, so the memory a decode takes is that of its picture
+// (a few bytes a pixel) whatever the file's chunks claim.
 kvr::Status DecodePng(const uint8_t* bytes, size_t length, kvr::RgbImage* image, bool* translucent);
+
+// DecodePng of the PNG file open as `file`, read from where it stands as libpng needs it, never
+// held whole. A failed read is "cannot read: " and the system's reason.
+kvr::Status DecodePngFile(std::FILE* file, kvr::RgbImage* image, bool* translucent);
 
 }  // namespace encoder
