@@ -100,9 +100,8 @@ QByteArray EncodeIndexed(const QImage& source) {
 QByteArray EncodeDirect(const QImage& source) {
   const QImage image = source.convertToFormat(QImage::Format_RGBA8888);
   // Four bytes a pixel: the rows of this format are never padded.
-  kvr_encode_options options;
+  kvr_encode_options options = {};  // no dither, the C library's allocator
   options.variant = KVR_VARIANT_DC;
-  options.dither = 0;
   options.threads = 1;
   void* picture = nullptr;
   size_t size = 0;

@@ -236,7 +236,8 @@ TEST(QtPlugin, WritesOtherImagesAsDirectColour) {
   image.setPixel(0, 0, qRgba(255, 255, 255, 0));  // not opaque: flattened onto black
   const Bytes bytes = Written(image);
   EXPECT_EQ(VariantOf(bytes), KVR_VARIANT_DC);
-  kvr_encode_options options{KVR_VARIANT_DC, 0, 1};
+  kvr_encode_options options = {};
+  options.variant = KVR_VARIANT_DC;
   void* want = nullptr;
   size_t size = 0;
   const QImage source = image.convertToFormat(QImage::Format_RGBA8888);
