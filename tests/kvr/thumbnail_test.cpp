@@ -146,7 +146,7 @@ TEST(Thumbnail, RefusesWhatItCannotShow) {
   } cases[] = {
       {{"thumbnail", "text.kvr", "out.png"}, 1, "kvr: text.kvr: neither a KVR picture nor a KVR pack\n"},
       {{"thumbnail", "cut.kvr", "out.png"}, 1, "kvr: cut.kvr: the picture runs past the end of its bytes\n"},
-      {{"thumbnail", "nothere.kvr", "out.png"}, 1, "kvr: nothere.kvr: cannot read the file\n"},
+      {{"thumbnail", "nothere.kvr", "out.png"}, 1, "kvr: nothere.kvr: cannot open: No such file or directory\n"},
       {{"thumbnail", "in.kvr", "./in.kvr"}, 1, "kvr: ./in.kvr: the output would replace the input in.kvr\n"},
       {{"thumbnail", "in.kvr", "out.png", "--size", "0"}, 2, ""},
       {{"thumbnail", "in.kvr"}, 2, ""},

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/command.h"
+#include "core/file_bytes.h"
 #include "core/image_scale.h"
 #include "core/png_writer.h"
 
@@ -94,8 +95,14 @@ Status DrawSheet(const kvr_pack* pack, uint32_t size, RgbImage* sheet) {
 
 // The thumbnail of the file `input`, whatever KVR it holds, as a viewer shows it.
 Status DrawThumbnail(const std::string& input, uint32_t size, RgbImage* thumbnail) {
+  // Opened first as every input of the tool is, for the same words when it is no file to read.
+  int descriptor = -1;
+  uint64_t fileSize = 0;
+  Status status = OpenInputFile(input, &descriptor, &fileSize);
+  if (!status.ok()) return status;
+  close(descriptor);
   kvr_probe_result probe;
-  Status status = FromLibkvr(kvr_probe_file(input.c_str(), &probe));
+  status = FromLibkvr(kvr_probe_file(input.c_str(), &probe));
   if (!status.ok()) return status;
   if (probe.kind == KVR_KIND_NEITHER) return Status::Fail("neither a KVR picture nor a KVR pack");
   if (probe.kind == KVR_KIND_PICTURE) {
