@@ -31,9 +31,10 @@ else()
   endif()
 endif()
 
-# A deliverable: `cmake --install` in the dist layout puts it into the install prefix (dist/), the 64-bit Windows
-# plug-ins into x64/ beside the 32-bit ones. In a native build tree the deliverables meet in its
-# bin/, since the kvr tool loads the shared libraries from its own folder.
+# A deliverable: `cmake --install` puts it into the install prefix (dist/), the 64-bit Windows
+# plug-ins into x64/ beside the 32-bit ones; natively only in the dist layout. In a native build
+# tree the deliverables meet in its bin/, since the kvr tool loads the shared libraries from its
+# own folder.
 function(kvr_deliver target)
   if(WIN32)
     set(folder .)
