@@ -6,6 +6,7 @@
 #      ThreadSanitizer;
 #   3. the shipped native libraries, installed into dist/: no test instrumentation in them,
 #      libkvr's exports, and the C example built with pkg-config against the installed files;
+#      then the Python package: its wheel installed into a fresh virtual environment, and pytest;
 #   4. kvr under limits on its address space, built without sanitizers;
 #   5. the desktop integrations in their host programs (GdkPixbuf, Qt 5 and Qt 6, gio, the
 #      thumbnailers), and the Debian package built, installed, used (Eye of GNOME under Xvfb
@@ -38,6 +39,9 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -
 stage "the shipped native libraries in dist/"
 install_tree native
 scripts/check_shipped.sh
+
+stage "the Python package in a fresh virtual environment"
+scripts/test_python.sh
 
 stage "kvr under limits on its memory, built without sanitizers"
 # The sanitizers reserve terabytes of address space, so no limit on it can be set under them.

@@ -27,8 +27,9 @@ constexpr uint32_t kMemoryInput = 1;
 constexpr size_t kHeaderProbe = 16;
 
 // A bottom-up Windows bitmap (info block with its 256-slot palette, pixel block) as RGBA rows,
-// top row first, alpha 255.
-Bytes BitmapToRgba(const Bytes& info, const Bytes& bits) {
+// top row first, alpha 255; of a 4- or 8-bit bitmap also the index of every pixel, top row
+// first, appended to `indexes`.
+Bytes BitmapToRgba(const Bytes& info, const Bytes& bits, Bytes* indexes) {
   BitmapInfoHeader header;
   std::memcpy(&header, info.data(), sizeof header);
   const uint32_t width = static_cast<uint32_t>(header.biWidth);
@@ -47,6 +48,7 @@ Bytes BitmapToRgba(const Bytes& info, const Bytes& bits) {
         red = row[3 * x + 2];
       } else {
         const uint8_t index = header.biBitCount == 8 ? row[x] : (x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
+        indexes->push_back(index);
         blue = palette[index].rgbBlue;
         green = palette[index].rgbGreen;
         red = palette[index].rgbRed;
@@ -157,7 +159,8 @@ Answer NativePlugins::Inspect(const std::string& path, const std::string& name, 
       throw std::runtime_error(path + ": an entry with picture info that does not decode");
     }
     const Bytes infoBytes = meran_.Take(infoBlock);
-    const Bytes rgba = BitmapToRgba(infoBytes, meran_.Take(bitsBlock));
+    entry.indexOffset = answer.indexes.size();
+    const Bytes rgba = BitmapToRgba(infoBytes, meran_.Take(bitsBlock), &answer.indexes);
     entry.palette = PaletteOf(infoBytes, bytes, entry.position, built.variants[k]);
     entry.rgbaOffset = answer.rgba.size();
     answer.rgba.insert(answer.rgba.end(), rgba.begin(), rgba.end());

@@ -53,6 +53,7 @@ struct Entry {
   int32_t depth = 0;
   size_t rgbaOffset = 0;  // where the entry's pixels begin in Answer::rgba
   std::vector<Swatch> palette;  // 4- and 8-bit pictures: 16 or 256 swatches
+  size_t indexOffset = 0;       // where a 4- or 8-bit entry's indexes begin in Answer::indexes
 };
 
 // What a fixture was built as, where the plug-ins alone do not tell what the page must show.
@@ -70,6 +71,7 @@ struct Answer {
   std::vector<Entry> entries;
   size_t listed = 0;     // entries Tobek lists (all of `entries`, unless built countOnly)
   fixtures::Bytes rgba;  // every entry's pixels in turn: RGBA rows, top row first
+  fixtures::Bytes indexes;  // every 4- or 8-bit entry's palette indexes in turn, top row first
 };
 
 class NativePlugins {

@@ -2,7 +2,9 @@
 // included, and pictures shorter than Meran's header probe), packs, a truncated pack, a pack cut
 // inside its second picture, a picture with bytes after it, a picture cut short, a file that is
 // no KVR, a pack of 50,000 pictures, and expected.json with what the native plug-ins answer for each file when called as the page calls
-// them (native_answers.h), with the pixels in one <file>.rgba per file: RGBA, top row first.
+// them (native_answers.h), with the pixels in one <file>.rgba per file: RGBA, top row first; and
+// for the Python package's tests, which use the same files, each 4- or 8-bit entry's indexes (in
+// <file>.index, top row first).
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -47,7 +49,10 @@ std::string EntryJson(const Entry& entry, bool withPalette) {
          ", \"length\": " + std::to_string(entry.length) + ", \"variant\": " + Quoted(entry.variant) +
          ", \"width\": " + std::to_string(entry.width) + ", \"height\": " + std::to_string(entry.height) +
          ", \"depth\": " + std::to_string(entry.depth) + ", \"rgbaOffset\": " + std::to_string(entry.rgbaOffset) +
-         (withPalette && !entry.palette.empty() ? PaletteJson(entry.palette) : "") + "}";
+         (withPalette && !entry.palette.empty()
+              ? ", \"indexOffset\": " + std::to_string(entry.indexOffset) + PaletteJson(entry.palette)
+              : "") +
+         "}";
 }
 
 // One fixture file: its bytes and what it was built as.
@@ -200,6 +205,7 @@ std::string WriteFixture(const web_fixtures::NativePlugins& plugins, const std::
   const Answer answer = plugins.Inspect(path, file.name, file.built);
   if (file.built.pack && answer.kind != "pack") throw std::runtime_error(path + ": built as a pack, not taken for one");
   if (!answer.rgba.empty()) fixtures::WriteFileBytes(path + ".rgba", answer.rgba);
+  if (!answer.indexes.empty()) fixtures::WriteFileBytes(path + ".index", answer.indexes);
   std::string json = "{\"file\": " + Quoted(file.name) + ", \"size\": " + std::to_string(file.bytes.size()) +
                      ", \"kind\": " + Quoted(answer.kind) + ", \"listed\": " + std::to_string(answer.listed) +
                      (file.built.countOnly ? ", \"countOnly\": true" : "") + ", \"entries\": [";

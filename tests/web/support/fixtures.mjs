@@ -25,9 +25,10 @@ export function fixtureBytes(name) {
   return readFileSync(join(FIXTURES, name));
 }
 
-// The listing as KVR.open reports it: the entries without the place of their pixels.
+// The listing as KVR.open reports it: the entries without the place of their pixels (nor the
+// palettes and indexes written for the Python package's tests).
 export function listingOf(found) {
-  return found.entries.map(({ rgbaOffset, palette, ...entry }) => entry);
+  return found.entries.map(({ rgbaOffset, indexOffset, palette, ...entry }) => entry);
 }
 
 // The native decode of entry `index`: RGBA, top row first.
