@@ -32,8 +32,9 @@ else()
 endif()
 
 # A deliverable: `cmake --install` puts it into the install prefix (dist/), the 64-bit Windows
-# plug-ins into x64/ beside the 32-bit ones. In a native build tree the deliverables meet in its
-# bin/, since the kvr tool loads the shared libraries from its own folder.
+# plug-ins into x64/ beside the 32-bit ones; natively only in the dist layout. In a native build
+# tree the deliverables meet in its bin/, since the kvr tool loads the shared libraries from its
+# own folder.
 function(kvr_deliver target)
   if(WIN32)
     set(folder .)
@@ -45,7 +46,10 @@ function(kvr_deliver target)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin"
       LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
-    install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE DESTINATION .)
+    # The system layout puts each deliverable where packaging/CMakeLists.txt says.
+    if(KVR_INSTALL_LAYOUT STREQUAL "dist")
+      install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE DESTINATION .)
+    endif()
   endif()
 endfunction()
 

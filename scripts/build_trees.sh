@@ -2,6 +2,8 @@
 # each configured with the same options whichever script builds it. `cmake --install` of the
 # trees that make deliverables (native, win32, win64, web) puts them into dist/.
 #   native  release: the native shared libraries, libkvr, the kvr tool, the demonstration
+#   deb     release, the system install layout under /usr: the desktop integrations, their
+#           tests, and what the Debian package holds (scripts/build_deb.sh)
 #   asan    debug, AddressSanitizer and UndefinedBehaviorSanitizer: the native tests
 #   tsan    ThreadSanitizer: the load tests and the tool's parallel jobs
 #   plain   optimised with debug information, no sanitizers: kvr under limits on its memory
@@ -17,11 +19,14 @@ KVR_JOBS=${KVR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 configure_tree() {
   local name=$1
   case $name in
-    native) cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release -DKVR_TESTS=OFF ;;
+    native) cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Release -DKVR_TESTS=OFF -DKVR_DESKTOP=OFF \
+              -DKVR_INSTALL_LAYOUT=dist ;;
+    deb) cmake -S . -B build/deb -DCMAKE_BUILD_TYPE=Release -DKVR_TESTS=OFF -DKVR_DESKTOP_TESTS=ON \
+           -DKVR_INSTALL_LAYOUT=system -DCMAKE_INSTALL_PREFIX=/usr ;;
     asan) cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON -DKVR_BENCH=ON ;;
     tsan) cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_TSAN=ON ;;
     # The sanitizers reserve terabytes of address space, so no limit on it can be set under them.
-    plain) cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+    plain) cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_DESKTOP=OFF ;;
     win32) cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
              -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON ;;
     win64) cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -29,7 +34,8 @@ configure_tree() {
     # emscripten's JavaScript optimiser finds Debian's acorn only through NODE_PATH.
     web) NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} \
            emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DKVR_TESTS=OFF ;;
-    bench) cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON -DKVR_TESTS=OFF ;;
+    bench) cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON -DKVR_TESTS=OFF \
+             -DKVR_DESKTOP=OFF ;;
     fuzz) CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVR_FUZZ=ON \
             -DKVR_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ ;;
     *) echo "no build tree called $name" >&2; return 1 ;;

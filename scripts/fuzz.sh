@@ -21,15 +21,17 @@ rm -rf build/fuzz/findings
 mkdir -p build/fuzz/findings
 for target in "${targets[@]}"; do
   program=build/fuzz/tests/fuzz/fuzz_$target
-  seeds=tests/fuzz/corpus/$target
+  seeds=(tests/fuzz/corpus/$target)
+  # The GdkPixbuf loader is a layer over libkvr's probe, pack and decode: their seeds are its.
+  if [ "$target" = pixbuf_loader ]; then seeds=(tests/fuzz/corpus/libkvr_decode tests/fuzz/corpus/libkvr_pack); fi
   work=build/fuzz/work/$target
   log=build/fuzz/$target.log
   mkdir -p "$work"
-  echo "== $target: replaying $(ls "$seeds" | wc -l) seeds, then fuzzing for ${seconds}s"
+  echo "== $target: replaying $(find "${seeds[@]}" -type f | wc -l) seeds, then fuzzing for ${seconds}s"
   status=0
-  "$program" -runs=0 "$seeds" >"$log" 2>&1 || status=$?
+  "$program" -runs=0 "${seeds[@]}" >"$log" 2>&1 || status=$?
   if [ $status = 0 ]; then
-    "$program" "$work" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$program" "$work" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix=build/fuzz/findings/"$target"- -print_final_stats=1 >>"$log" 2>&1 || status=$?
   fi
   grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::peak_rss' "$log" | tail -n 3 || true

@@ -9,11 +9,14 @@
 #      libkvr's exports, and the C example built with pkg-config against the installed files;
 #      then the Python package: its wheel installed into a fresh virtual environment, and pytest;
 #   4. kvr under limits on its address space, built without sanitizers;
-#   5. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
+#   5. the desktop integrations in their host programs (GdkPixbuf, Qt 5 and Qt 6, gio, the
+#      thumbnailers), and the Debian package built, installed, used (Eye of GNOME under Xvfb
+#      among its users) and removed;
+#   6. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
 #      through their ANSI and wide exports (and under a Japanese code page), and the DLLs'
 #      export tables and code;
-#   6. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
-#   7. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
+#   7. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
+#   8. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -45,6 +48,15 @@ stage "kvr under limits on its memory, built without sanitizers"
 # The sanitizers reserve terabytes of address space, so no limit on it can be set under them.
 build_tree plain kvr_tool_tests
 ctest --test-dir build/plain --output-on-failure --no-tests=error -R '^Memory\.'
+
+stage "the desktop integrations in their host programs, and the Debian package installed"
+build_tree deb
+ctest --test-dir build/deb --output-on-failure
+if [ "$(id -u)" = 0 ]; then
+  scripts/test_deb.sh
+else
+  echo "skipped: the Debian package is installed and removed only by root (scripts/test_deb.sh)"
+fi
 
 stage "the DLLs under Wine, 32-bit and 64-bit"
 # The 64-bit host holds its answers to those the 32-bit host writes, so the 32-bit one runs first.

@@ -11,6 +11,7 @@ const Command& ConvertCommand();
 const Command& SheetCommand();
 const Command& EncodeCommand();
 const Command& PackCommand();
+const Command& ThumbnailCommand();
 
 const std::vector<const Command*>& CommandTable() {
   static const std::vector<const Command*> table = {
@@ -21,6 +22,7 @@ const std::vector<const Command*>& CommandTable() {
       &SheetCommand(),
       &EncodeCommand(),
       &PackCommand(),
+      &ThumbnailCommand(),
   };
   return table;
 }
