@@ -72,14 +72,17 @@ KVR_BUILD_PACKAGES+=(python3 python3-pip python3-setuptools python3-wheel)
 # folders pkg-config names (bash-completion's among them), help2man for the man page, dpkg-dev's
 # dpkg-shlibdeps for the package's dependencies.
 KVR_BUILD_PACKAGES+=(pkgconf libgdk-pixbuf-2.0-dev qtbase5-dev qt6-base-dev bash-completion help2man dpkg-dev)
+# The GIMP plug-in: GIMP 2.10's plug-in library.
+KVR_BUILD_PACKAGES+=(libgimp2.0-dev)
 # What the tests need on top: unit tests, benchmarks, fuzzing, Wine (its 32-bit and 64-bit
 # loaders) to run the real DLLs, the locales' sources (a Japanese locale is generated for a run
 # of the DLLs under code page 932), Chromium for the viewer page, a JSON parser to read back what
-# kvr prints, pkg-config to build libkvr's example against the installed library, and for the
-# Python package a virtual environment that sees Debian's pytest, Pillow and NumPy.
+# kvr prints, pkg-config to build libkvr's example against the installed library, for the
+# Python package a virtual environment that sees Debian's pytest, Pillow and NumPy, and GIMP to
+# run its plug-in in.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                    clang libclang-rt-14-dev wine wine32:i386 wine64 locales chromium nlohmann-json3-dev
-                   pkgconf python3-venv python3-pytest python3-pil python3-numpy)
+                   pkgconf python3-venv python3-pytest python3-pil python3-numpy gimp)
 # The desktop integrations' host programs, run by Debian's /usr/bin/python3 with pytest: GdkPixbuf
 # through python3-gi, Qt through python3-pyqt5, gio, xdg-mime (with the Perl module it needs
 # without a desktop), shared-mime-info, gdk-pixbuf-thumbnailer, man, and Eye of GNOME under Xvfb,

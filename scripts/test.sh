@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test, each stage in its own build tree (scripts/build_trees.sh):
-#   1. the native unit tests, the failure sweep, load and soak, libkvr's tests, and the kvr
-#      tool's end-to-end tests (the tool itself built with the sanitizers too) under ASan + UBSan;
+#   1. the native unit tests, the failure sweep, load and soak, libkvr's tests, the kvr tool's
+#      end-to-end tests, and the GIMP plug-in inside GIMP (the tool and the plug-in built with
+#      the sanitizers too) under ASan + UBSan;
 #   2. the load tests, and kvr's parallel jobs (convert, encode, pack) and progress bar, under
 #      ThreadSanitizer;
 #   3. the shipped native libraries, installed into dist/: no test instrumentation in them,

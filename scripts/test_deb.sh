@@ -20,6 +20,7 @@ dpkg-deb -c "$package" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v 
 for path in /usr/bin/kvr "$libdir/libkvr.so.1" /usr/include/kvr.h "$libdir/pkgconfig/kvr.pc" \
             "$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)/libpixbufloader-kvr.so" \
             "$libdir/qt5/plugins/imageformats/libqkvr.so" "$libdir/qt6/plugins/imageformats/libqkvr.so" \
+            "$(pkg-config --variable=gimplibdir gimp-2.0)/plug-ins/file-kvr/file-kvr" \
             /usr/share/mime/packages/kvr.xml /usr/share/thumbnailers/kvr.thumbnailer \
             /usr/share/man/man1/kvr.1.gz /usr/share/bash-completion/completions/kvr; do
   grep -qx "$path" "$scratch/paths" || fail "the package lacks $path"
