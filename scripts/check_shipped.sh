@@ -5,7 +5,8 @@
 #     faults and counts) or any other test hook;
 #   - libkvr.so.1 exports kvr_* functions and nothing else, under its versioned soname;
 #   - libkvr's C example builds with `cc example.c $(pkg-config --cflags --libs kvr)` against the
-#     installed files and decodes a picture with them; linked with libkvr.a it does the same.
+#     installed files and decodes a picture with them; linked with libkvr.a it does the same; and
+#     the README shows it whole.
 #   scripts/check_shipped.sh web: the viewer page's WebAssembly (in dist/web/engine.js), by the
 #   names of every function linked into it (the symbol map its link writes beside it in
 #   build/web) and the names its script exports.
@@ -49,6 +50,13 @@ if [ -n "$others" ]; then
   echo "libkvr.so.1 exports more than kvr_*:"; echo "$others"; status=1
 else
   echo "libkvr.so.1: soname $soname, exports $(nm -D --defined-only dist/libkvr.so.1 | grep -c ' kvr_') kvr_* functions and nothing else"
+fi
+
+# The README shows the example whole: its first C block is the file.
+if diff <(sed -n '/^```c$/,/^```$/p' README.md | sed '1d;$d') libkvr/example.c > /dev/null; then
+  echo "README.md: shows libkvr/example.c whole"
+else
+  echo "README.md: its C example is not libkvr/example.c"; status=1
 fi
 
 # The example, built as the README says, against the installed files only.
