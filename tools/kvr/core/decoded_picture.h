@@ -54,7 +54,7 @@ class DecodedPicture {
   kvr_palette palette_ = {};
 };
 
-// Decodes the picture at `at`. A picture file cut short fails as CheckWholePicture says.
+// Decodes the picture at `at`. A picture file cut short fails as PictureCutShort says.
 Status DecodePicture(const PictureAt& at, DecodedPicture* picture);
 
 // The picture at `at` as red, green and blue, for drawing.
