@@ -48,7 +48,7 @@ double ProcessSeconds() {
 
 void EncodeOrAbort(const kvr::RgbImage& image) {
   encoder::EncodeOptions options;
-  options.variant = kvr::Variant::PP;
+  options.variant = KVR_VARIANT_PP;
   encoder::EncodedPicture picture;
   if (!encoder::EncodePicture(image, options, &picture).ok() || !picture.quantised) std::abort();
   benchmark::DoNotOptimize(picture.bytes.data());

@@ -16,11 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_ratio.h"
-#include "core/dib_output.h"
+#include "core/decoded_picture.h"
 #include "core/jobs.h"
 #include "core/output_file.h"
-#include "core/picture.h"
-#include "core/plugins.h"
+#include "core/pack_listing.h"
+#include "core/picture_output.h"
 #include "demo_pictures.h"
 
 namespace {
@@ -33,8 +33,6 @@ constexpr size_t kDistinct = 5;  // one picture of each variant, repeated
 struct Setup {
   std::string folder;
   std::string pack;
-  std::vector<uint64_t> positions;  // of the first kDistinct entries
-  uint64_t size = 0;
 };
 
 Setup MakePack() {
@@ -46,13 +44,7 @@ Setup MakePack() {
   std::vector<demo::Picture> pictures;
   for (size_t i = 0; i < kPictures; ++i) pictures.push_back(distinct[i % kDistinct]);
   const std::vector<uint8_t> bytes = demo::PackBytes(pictures);
-  uint64_t at = 0;
-  for (const demo::Picture& picture : distinct) {
-    setup.positions.push_back(at);
-    at += kvr::TotalLength(picture.variant, picture.width, picture.height);
-  }
   setup.pack = setup.folder + "/pack-1000-640x480.kvr";
-  setup.size = bytes.size();
   if (!kvr::WriteWholeFile(setup.pack, bytes.data(), bytes.size(), true).ok()) std::abort();
   return setup;
 }
@@ -78,16 +70,15 @@ int RunTool(const std::vector<std::string>& args) {
 
 void BM_LibpngBaseline(benchmark::State& state) {
   const Setup& setup = TheSetup();
-  kvr::Plugins plugins;
-  std::string error;
-  if (!plugins.Load(KVR_BIN_DIR, &error)) {
-    state.SkipWithError(error.c_str());
+  kvr::PackListing listing;
+  if (!kvr::ListPack(setup.pack, &listing).ok()) {
+    state.SkipWithError("libkvr cannot list the pack");
     return;
   }
-  std::vector<kvr::Dib> dibs(kDistinct);
+  std::vector<kvr::DecodedPicture> pictures(kDistinct);
   for (size_t i = 0; i < kDistinct; ++i) {
-    if (!kvr::DecodePicture(plugins.meran, kvr::PictureAt{setup.pack, setup.positions[i], setup.size}, 0, &dibs[i]).ok()) {
-      state.SkipWithError("Meran refused a picture");
+    if (!kvr::DecodePicture(kvr::PictureAt::Entry(setup.pack, listing, i), &pictures[i]).ok()) {
+      state.SkipWithError("libkvr cannot decode a picture");
       return;
     }
   }
@@ -99,7 +90,7 @@ void BM_LibpngBaseline(benchmark::State& state) {
   for (auto _ : state) {
     for (size_t i = 0; i < kPictures; ++i) {
       FILE* file = std::fopen((out + "/" + std::to_string(i) + ".png").c_str(), "wb");
-      if (file == nullptr || !kvr::WriteDibAsPng(file, dibs[i % kDistinct]).ok()) std::abort();
+      if (file == nullptr || !kvr::WritePictureAsPng(file, pictures[i % kDistinct]).ok()) std::abort();
       std::fclose(file);
     }
   }

@@ -105,14 +105,10 @@ function(kvr_plugin name module logic def)
     set_target_properties(${name}_dll PROPERTIES PREFIX "" OUTPUT_NAME "${module}" SUFFIX "${suffix}")
     kvr_deliver(${name}_dll)
     kvr_link_map(${name}_dll)
-  else()
+  elseif(NOT EMSCRIPTEN)  # a browser has no plug-in host: the viewer page reads with libkvr
     add_library(${name}_exports OBJECT ${sources})
     target_include_directories(${name}_exports PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name}_exports PUBLIC ${logic} kvr_exports_common kvr_platform_api)
-    # A browser has no shared libraries: web/ links <name>_exports into a WebAssembly module.
-    if(EMSCRIPTEN)
-      return()
-    endif()
     add_library(${name}_so SHARED)
     target_link_libraries(${name}_so PRIVATE ${name}_exports kvr_platform)
     target_link_options(${name}_so PRIVATE -Wl,--no-undefined

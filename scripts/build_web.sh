@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the viewer page into dist/web: each plug-in's exports and the portable platform layer
-# compiled to WebAssembly with emscripten (through CMake, from the plug-ins' own targets, in
-# build/web), then assembled with the page's files and the ZIP library from npm, and installed.
+# Builds the viewer page into dist/web: libkvr's reading half compiled to WebAssembly with
+# emscripten (through CMake, from libkvr's own sources, in build/web), then assembled with the
+# page's files and the ZIP library from npm, and installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh

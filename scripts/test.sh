@@ -15,7 +15,8 @@
 #   6. the real DLLs, 32-bit and 64-bit, driven by a Windows test host of each width under Wine
 #      through their ANSI and wide exports (and under a Japanese code page), and the DLLs'
 #      export tables and code;
-#   7. the viewer page in Chromium against the native plug-ins' answers, and its grid time;
+#   7. the viewer page: no test instrumentation in its WebAssembly, and in Chromium against the
+#      native libraries' answers, and its grid time;
 #   8. each fuzz target over its seed corpus and then for a bounded time (KVR_FUZZ_SECONDS, 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,7 +40,7 @@ TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -
 
 stage "the shipped native libraries in dist/"
 install_tree native
-scripts/check_shipped.sh
+scripts/check_shipped.sh native
 
 stage "the Python package in a fresh virtual environment"
 scripts/test_python.sh

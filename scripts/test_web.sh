@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Tests the viewer page in Debian's Chromium, headless, driven by puppeteer-core: builds
-# dist/web, writes the fixtures and the native plug-ins' answers for them with the native test
-# build (build/asan), runs the browser tests against the page served from 127.0.0.1 and opened
-# from disk, and prints the 1,000-entry grid time (a benchmark figure, not a test). The
-# 50,000-entry pack's frames, long tasks and memory are in build/web-test/big-pack.txt.
+# dist/web and checks that its WebAssembly carries no test hooks, writes the fixtures and the
+# native libraries' answers for them with the native test build (build/asan), runs the browser
+# tests against the page served from 127.0.0.1 and opened from disk, and prints the 1,000-entry
+# grid time (a benchmark figure, not a test). The 50,000-entry pack's frames, long tasks and
+# memory are in build/web-test/big-pack.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages "${KVR_TEST_PACKAGES[@]}"
 scripts/build_web.sh
+scripts/check_shipped.sh web
 ensure_npm_packages dev
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -65,6 +65,9 @@ KVR_API const char* kvr_strerror(kvr_error error);
 KVR_API uint32_t kvr_version(void);
 KVR_API const char* kvr_version_string(void);
 
+/* The largest width and height of a picture; the smallest is 1. */
+#define KVR_MAX_SIDE 2048
+
 /* The five variants of a picture header. KVR_VARIANT_AUTO only asks kvr_encode to choose. */
 typedef enum kvr_variant {
   KVR_VARIANT_AUTO = 0,
@@ -149,6 +152,13 @@ KVR_API kvr_error kvr_decode_alloc(const void* data, size_t size, kvr_format for
  * pack's first entry). File errors as kvr_probe_file. */
 KVR_API kvr_error kvr_decode_file(const char* path, kvr_format format, void** out,
                                   size_t* out_size, kvr_picture_info* info, kvr_palette* palette);
+
+/* The palette of the picture at the start of the `size` bytes at `data` as its bytes store it:
+ * `*count` colour words (16 or 256; 0 for direct colour) into `words`, in index order, and zeros
+ * after them. A colour word holds a flag in bit 15, blue in bits 14-10, green in 9-5 and red in
+ * 4-0; kvr_palette holds the same entries widened to 8-bit channels.
+ * Errors: KVR_ENOTKVR (no picture at the start), KVR_ETRUNCATED (its bytes end inside it). */
+KVR_API kvr_error kvr_palette_words(const void* data, size_t size, uint16_t words[256], uint32_t* count);
 
 /* Releases memory the library allocated for the caller; null is ignored. */
 KVR_API void kvr_free(void* memory);

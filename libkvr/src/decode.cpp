@@ -134,6 +134,21 @@ kvr_error kvr_decode_file(const char* path, kvr_format format, void** out, size_
   });
 }
 
+kvr_error kvr_palette_words(const void* data, size_t size, uint16_t words[256], uint32_t* count) {
+  if ((data == nullptr && size != 0) || words == nullptr || count == nullptr) return KVR_EINVAL;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  const uint32_t readable = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+  ImageHeaderInfo header;
+  const kvr_error error = libkvr::RecognizePictureAt(bytes, readable, &header);
+  if (error != KVR_OK) return error;
+  const uint32_t entries = header.paletteLength / 2;
+  for (uint32_t k = 0; k < 256; ++k) {
+    words[k] = k < entries ? static_cast<uint16_t>(ReadBe16(bytes + header.headerLength + 2 * k)) : 0;
+  }
+  *count = entries;
+  return KVR_OK;
+}
+
 void kvr_free(void* memory) { std::free(memory); }
 
 }  // extern "C"

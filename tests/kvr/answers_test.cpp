@@ -68,6 +68,9 @@ TEST(Answers, BytesAfterALonePictureLeaveItAPicture) {
       {"zeros", Bytes(100, 0)},
       {"text", Bytes(300, 'a')},
       {"a header of no picture", fixtures::ShortHeader("DC", 0, 7)},
+      // A walk reads a window of 32 bytes after a picture: it lists nothing in a shorter tail,
+      // and a viewer shows the first picture alone.
+      {"a whole picture in a tail a walk cannot read", MakeImage(Variant::ShortDC, 2, 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);

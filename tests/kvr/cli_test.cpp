@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "kvr_fixtures.h"
+#include "kvr.h"
 #include "kvr_tool.h"
 
 using fixtures::Bytes;
@@ -37,12 +38,11 @@ TEST(Cli, HelpListsEveryCommandAndEachCommandHasItsOwn) {
   EXPECT_TRUE(StartsWith(run.err, "Usage: kvr COMMAND"));
 }
 
-TEST(Cli, VersionNamesThePlugInsItLoaded) {
+TEST(Cli, VersionNamesLibkvrsVersion) {
   const kvr_test::Run run = RunKvr({"--version"}, kvr_test::TestFolder());
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(StartsWith(run.out, "kvr 1.0\n")) << run.out;
-  EXPECT_NE(run.out.find("image plug-in:   KVR to DIB filter ver0.03 ("), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("archive plug-in: Tobek - KVR extract library ver0.02 ("), std::string::npos) << run.out;
+  EXPECT_EQ(run.out, "kvr 1.0\nlibkvr " + std::to_string(KVR_VERSION_MAJOR) + "." + std::to_string(KVR_VERSION_MINOR) +
+                         "." + std::to_string(KVR_VERSION_PATCH) + "\n");
 }
 
 TEST(Cli, UsageErrorsExitWith2AndDoNothing) {

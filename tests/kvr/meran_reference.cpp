@@ -1,8 +1,8 @@
 #include "meran_reference.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "dlopen_library.h"
 #include "plugin_abi.h"
 
 namespace kvr_test {
@@ -11,25 +11,8 @@ namespace {
 
 typedef int32_t(PLUGIN_CALL* GetPictureFn)(const char*, LongPtr, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback, LongPtr);
 
-struct Meran {
-  void* library = dlopen(KVR_MERAN_SO, RTLD_NOW | RTLD_LOCAL);
-  GetPictureFn getPicture = reinterpret_cast<GetPictureFn>(dlsym(library, "GetPicture"));
-  void* (*lock)(HLOCAL) = reinterpret_cast<void* (*)(HLOCAL)>(dlsym(library, "HostBlockLock"));
-  void (*unlock)(HLOCAL) = reinterpret_cast<void (*)(HLOCAL)>(dlsym(library, "HostBlockUnlock"));
-  uint32_t (*size)(HLOCAL) = reinterpret_cast<uint32_t (*)(HLOCAL)>(dlsym(library, "HostBlockSize"));
-  void (*free)(HLOCAL) = reinterpret_cast<void (*)(HLOCAL)>(dlsym(library, "HostBlockFree"));
-
-  fixtures::Bytes Take(HLOCAL block) const {
-    const uint8_t* bytes = static_cast<const uint8_t*>(lock(block));
-    fixtures::Bytes copy(bytes, bytes + size(block));
-    unlock(block);
-    free(block);
-    return copy;
-  }
-};
-
-const Meran& TheMeran() {
-  static const Meran meran;
+const dlopen_host::Library& TheMeran() {
+  static const dlopen_host::Library meran(KVR_MERAN_SO);
   return meran;
 }
 
@@ -58,17 +41,18 @@ Rgb MeranBitmap::Colour(uint32_t x, uint32_t y) const {
 }
 
 MeranBitmap DecodeWithMeran(const fixtures::Bytes& image) {
-  const Meran& meran = TheMeran();
+  const dlopen_host::Library& meran = TheMeran();
   MeranBitmap bitmap;
-  if (meran.getPicture == nullptr || meran.free == nullptr) {
-    ADD_FAILURE() << "cannot load " << KVR_MERAN_SO << ": " << dlerror();
+  const auto getPicture = meran.Find<GetPictureFn>("GetPicture");
+  if (getPicture == nullptr) {
+    ADD_FAILURE() << "cannot load " << KVR_MERAN_SO << " or find its GetPicture";
     return bitmap;
   }
   fixtures::Bytes block = image;
   if (block.size() < 16) block.resize(16, 0);
   HLOCAL info = nullptr, bits = nullptr;
-  const int32_t rc = meran.getPicture(reinterpret_cast<const char*>(block.data()), static_cast<LongPtr>(block.size()),
-                                      1, &info, &bits, nullptr, 0);
+  const int32_t rc =
+      getPicture(reinterpret_cast<const char*>(block.data()), static_cast<LongPtr>(block.size()), 1, &info, &bits, nullptr, 0);
   if (rc != 0) {
     ADD_FAILURE() << "Meran refuses the picture: " << rc;
     return bitmap;

@@ -191,23 +191,72 @@ TEST(Api, SizesAndBuffers) {
   EXPECT_EQ(kvr_decode(tiny.data(), tiny.size(), KVR_FORMAT_RGB8, out.data(), 3, nullptr, nullptr), KVR_OK);
 }
 
-TEST(Api, PackLayoutRefusesWhatIsNotOnePictureAndPacksTooLong) {
+TEST(Api, PaletteWordsAreTheStoredWordsInIndexOrder) {
+  // A long 4-bit 2 x 1 picture with palette words laid down by hand: entry k holds 0x8001 + k
+  // (the flag set, red 1 + k), the last one 0x7FFF; its one pixel byte is 0x12.
+  Bytes long4 = fixtures::LongHeader(false, 2, 1, 48, 1);
+  for (uint32_t k = 0; k < 16; ++k) long4.insert(long4.end(), {0x80, static_cast<uint8_t>(1 + k)});
+  long4[16 + 30] = 0x7F;
+  long4[16 + 31] = 0xFF;
+  long4.push_back(0x12);
+  uint16_t words[256];
+  std::memset(words, 0xA5, sizeof words);
+  uint32_t count = 7;
+  ASSERT_EQ(kvr_palette_words(long4.data(), long4.size(), words, &count), KVR_OK);
+  EXPECT_EQ(count, 16u);
+  for (uint32_t k = 0; k < 15; ++k) EXPECT_EQ(words[k], 0x8001 + k) << "entry " << k;
+  EXPECT_EQ(words[15], 0x7FFF);
+  EXPECT_EQ(words[16], 0) << "zeros after the palette";
+  EXPECT_EQ(words[255], 0);
+
+  const Bytes dc = MakeImage(Variant::ShortDC, 2, 2);
+  ASSERT_EQ(kvr_palette_words(dc.data(), dc.size(), words, &count), KVR_OK);
+  EXPECT_EQ(count, 0u) << "direct colour has no palette";
+  count = 7;
+  EXPECT_EQ(kvr_palette_words(long4.data(), long4.size() - 1, words, &count), KVR_ETRUNCATED);
+  EXPECT_EQ(kvr_palette_words(long4.data() + 1, long4.size() - 1, words, &count), KVR_ENOTKVR);
+  EXPECT_EQ(count, 7u) << "written on failure";
+}
+
+TEST(Api, PackLayoutTakesExactlyOneWholePictureAndRefusesPacksTooLong) {
   const Bytes pp = MakeImage(Variant::ShortPP, 4, 4);
+  // A long 4-bit length field whose doubling wraps past 2^32 to W × H: a reader takes it.
+  Bytes wrapped = MakeImage(Variant::Long4, 4, 2);
+  fixtures::PutBe32(wrapped, 12, 4 + 0x80000000u);
+  Bytes longPixels = MakeImage(Variant::Long8, 3, 3);
+  fixtures::PutBe32(longPixels, 12, 10);
+  Bytes longOffset = MakeImage(Variant::Long4, 2, 2);
+  fixtures::PutBe32(longOffset, 8, 38);
+  Bytes oddLong4 = fixtures::LongHeader(false, 3, 3, 48, 4);
+  oddLong4.resize(48 + 4, 0);
+  Bytes wide = MakeImage(Variant::ShortPP, 1, 1);
+  fixtures::PutBe16(wide, 2, 2049);
   struct Case {
     const char* why;
     Bytes picture;
     kvr_error want;
   };
   const Case cases[] = {
+      {"a whole picture", pp, KVR_OK},
+      {"the long 4-bit length field wrapped", wrapped, KVR_OK},
       {"no picture", Bytes(40, 0xEE), KVR_ENOTKVR},
+      {"nothing", Bytes(), KVR_ENOTKVR},
+      {"a PNG signature", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, KVR_ENOTKVR},
+      {"a long header cut short", Bytes(wrapped.begin(), wrapped.begin() + 12), KVR_ENOTKVR},
+      {"a long 8-bit length that is not W × H", longPixels, KVR_ENOTKVR},
+      {"a long 4-bit offset that is not 48", longOffset, KVR_ENOTKVR},
+      {"a long 4-bit picture of 9 pixels", oddLong4, KVR_ENOTKVR},
+      {"2049 pixels wide", wide, KVR_ENOTKVR},
       {"a byte short", Cut(pp, 1), KVR_ETRUNCATED},
       {"a byte over", Joined({pp, Bytes(1, 0)}), KVR_ETRAILING},
   };
   for (const Case& c : cases) {
     kvr_pack_layout layout{100, 2, 50, 50};
     EXPECT_EQ(kvr_pack_layout_add(&layout, c.picture.data(), c.picture.size()), c.want) << c.why;
-    EXPECT_EQ(layout.length, 100u) << c.why << ": the layout changed";
-    EXPECT_EQ(layout.count, 2u) << c.why;
+    const bool taken = c.want == KVR_OK;
+    EXPECT_EQ(layout.length, taken ? 100 + c.picture.size() : 100u) << c.why;
+    EXPECT_EQ(layout.count, taken ? 3u : 2u) << c.why;
+    EXPECT_EQ(layout.last_length, taken ? c.picture.size() : 50u) << c.why;
   }
   // The most a viewer can position in is 2^31 - 1 bytes, padding included.
   kvr_pack_layout layout{0x7FFFFFFFu - 534, 1, 534, 534};

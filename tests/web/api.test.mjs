@@ -108,8 +108,8 @@ for (const mode of MODES) {
       assert.deepEqual(result.sizes, found.entries.map((entry) => [entry.width, entry.height]));
       const before5000 = found.entries.filter((entry) => entry.position + entry.length <= 5000).length;
       assert.deepEqual(result.cut, ['pack', before5000, 'the pack ends inside a picture']);
-      // Every block handed over was freed and every file closed, in both plug-ins.
-      assert.deepEqual(result.stats, { tobek: { liveBlocks: 0, openFiles: 0 }, meran: { liveBlocks: 0, openFiles: 0 }, openSessions: 0 });
+      // Every block of the module's memory the engine took was given back and every pack closed.
+      assert.deepEqual(result.stats, { liveBlocks: 0, openPacks: 0, openSessions: 0 });
     });
 
     it('refuses what cannot be decoded with an error', async () => {

@@ -1,10 +1,11 @@
 #include "native_answers.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#include "kvr.h"
+#include "plugin_abi.h"
 
 namespace web_fixtures {
 
@@ -13,10 +14,6 @@ namespace {
 using fixtures::Bytes;
 using fixtures::Variant;
 
-// How much of the head of a file the page hands to IsSupported (zero-filled past the end).
-constexpr size_t kHeadLength = 2048;
-
-typedef int32_t (*IsSupportedFn)(const char*, uintptr_t);
 typedef int32_t (*GetArchiveInfoFn)(const char*, LongPtr, uint32_t, HLOCAL*);
 typedef int32_t (*GetPictureInfoFn)(const char*, LongPtr, uint32_t, PictureInfo*);
 typedef int32_t (*GetPictureFn)(const char*, LongPtr, uint32_t, HLOCAL*, HLOCAL*, ProgressCallback, LongPtr);
@@ -77,41 +74,31 @@ std::vector<Swatch> PaletteOf(const Bytes& info, const Bytes& file, uint32_t pos
   return palette;
 }
 
+// The export `name` of `library`; throws when there is none.
+template <typename F>
+F Export(const dlopen_host::Library& library, const char* name) {
+  const F found = library.Find<F>(name);
+  if (found == nullptr) throw std::runtime_error(std::string("no export ") + name);
+  return found;
+}
+
 }  // namespace
 
-LoadedLibrary::LoadedLibrary(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-  if (handle_ == nullptr) throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
-}
-
-LoadedLibrary::~LoadedLibrary() { dlclose(handle_); }
-
-void* LoadedLibrary::Symbol(const char* name) const {
-  void* symbol = dlsym(handle_, name);
-  if (symbol == nullptr) throw std::runtime_error(std::string("no export ") + name);
-  return symbol;
-}
-
-Bytes LoadedLibrary::Take(HLOCAL block) const {
-  const uint8_t* bytes = static_cast<const uint8_t*>(Find<void* (*)(HLOCAL)>("HostBlockLock")(block));
-  Bytes copy(bytes, bytes + Find<uint32_t (*)(HLOCAL)>("HostBlockSize")(block));
-  Find<void (*)(HLOCAL)>("HostBlockUnlock")(block);
-  Find<void (*)(HLOCAL)>("HostBlockFree")(block);
-  return copy;
+NativePlugins::NativePlugins(const char* tobekPath, const char* meranPath) : tobek_(tobekPath), meran_(meranPath) {
+  if (tobek_.handle() == nullptr) throw std::runtime_error(std::string("cannot load ") + tobekPath);
+  if (meran_.handle() == nullptr) throw std::runtime_error(std::string("cannot load ") + meranPath);
 }
 
 Answer NativePlugins::Inspect(const std::string& path, const std::string& name, const Built& built) const {
   const Bytes bytes = fixtures::ReadFileBytes(path);
-  Bytes head(kHeadLength, 0);
-  std::memcpy(head.data(), bytes.data(), std::min(bytes.size(), kHeadLength));
-  const uintptr_t headAddress = reinterpret_cast<uintptr_t>(head.data());
-  const bool tobekTakes = tobek_.Find<IsSupportedFn>("IsSupported")(path.c_str(), headAddress) == 1;
-  const bool meranTakes = meran_.Find<IsSupportedFn>("IsSupported")(path.c_str(), headAddress) == 1;
+  kvr_probe_result probed;
+  if (kvr_probe_file(path.c_str(), &probed) != KVR_OK) throw std::runtime_error(path + ": libkvr cannot probe it");
   Answer answer;
   std::vector<Entry> found;
-  if (tobekTakes || (built.pack && meranTakes)) {
+  if (probed.kind == KVR_KIND_PACK) {
     answer.kind = "pack";
     HLOCAL list = nullptr;
-    if (tobek_.Find<GetArchiveInfoFn>("GetArchiveInfo")(path.c_str(), 0, kFileInput, &list) == Ok) {
+    if (Export<GetArchiveInfoFn>(tobek_, "GetArchiveInfo")(path.c_str(), 0, kFileInput, &list) == Ok) {
       const Bytes records = tobek_.Take(list);
       for (size_t at = 0; at + sizeof(fileInfo) <= records.size(); at += sizeof(fileInfo)) {
         fileInfo record;
@@ -123,7 +110,7 @@ Answer NativePlugins::Inspect(const std::string& path, const std::string& name, 
         found.push_back(entry);
       }
     }
-  } else if (meranTakes) {
+  } else if (probed.kind == KVR_KIND_PICTURE) {
     answer.kind = "picture";
     Entry entry;
     entry.name = name;
@@ -147,7 +134,7 @@ Answer NativePlugins::Inspect(const std::string& path, const std::string& name, 
     entry.variant = fixtures::VariantName(built.variants[k]);
     const LongPtr len = asBlock ? static_cast<LongPtr>(kHeaderProbe) : static_cast<LongPtr>(entry.position);
     PictureInfo info;
-    if (meran_.Find<GetPictureInfoFn>("GetPictureInfo")(buf, len, flag, &info) != Ok) {
+    if (Export<GetPictureInfoFn>(meran_, "GetPictureInfo")(buf, len, flag, &info) != Ok) {
       if (answer.kind == "picture") break;  // a picture that cannot be read: no entry
       throw std::runtime_error(path + ": a listed entry without picture info");
     }
@@ -155,7 +142,7 @@ Answer NativePlugins::Inspect(const std::string& path, const std::string& name, 
     entry.height = info.height;
     entry.depth = info.colorDepth;
     HLOCAL infoBlock = nullptr, bitsBlock = nullptr;
-    if (meran_.Find<GetPictureFn>("GetPicture")(buf, len, flag, &infoBlock, &bitsBlock, nullptr, 0) != Ok) {
+    if (Export<GetPictureFn>(meran_, "GetPicture")(buf, len, flag, &infoBlock, &bitsBlock, nullptr, 0) != Ok) {
       throw std::runtime_error(path + ": an entry with picture info that does not decode");
     }
     const Bytes infoBytes = meran_.Take(infoBlock);

@@ -1,10 +1,10 @@
 // Writes the browser tests' fixtures into a folder: pictures of every variant (odd widths
 // included, and pictures shorter than Meran's header probe), packs, a truncated pack, a pack cut
 // inside its second picture, a picture with bytes after it, a picture cut short, a file that is
-// no KVR, a pack of 50,000 pictures, and expected.json with what the native plug-ins answer for each file when called as the page calls
-// them (native_answers.h), with the pixels in one <file>.rgba per file: RGBA, top row first; and
-// for the Python package's tests, which use the same files, each 4- or 8-bit entry's indexes (in
-// <file>.index, top row first).
+// no KVR, a pack of 50,000 pictures, and expected.json with what the native libraries answer for
+// each file when the page's questions are put to them (native_answers.h), with the pixels in one
+// <file>.rgba per file: RGBA, top row first; and for the Python package's tests, which use the
+// same files, each 4- or 8-bit entry's indexes (in <file>.index, top row first).
 #include <cstdio>
 #include <stdexcept>
 #include <string>

@@ -1,12 +1,12 @@
 #include "demo_pictures.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
-#include "core/picture_write.h"
+#include "colour_word.h"
 
 namespace demo {
-
-using kvr::Variant;
 
 namespace {
 
@@ -44,13 +44,13 @@ Rgb Hue(double hue, double saturation, double value) {
   }
 }
 
-Picture Blank(Variant variant, uint32_t width, uint32_t height) {
+// A picture of `variant` with a palette of `colours` words (none for direct colour), all zero.
+Picture Blank(kvr_variant variant, uint32_t width, uint32_t height, size_t colours) {
   Picture picture;
   picture.variant = variant;
   picture.width = width;
   picture.height = height;
-  const int depth = kvr::InfoOf(variant).depth;
-  if (depth != 24) picture.palette.assign(size_t{1} << depth, 0);
+  picture.palette.assign(colours, 0);
   picture.pixels.assign(size_t{width} * height, 0);
   return picture;
 }
@@ -58,8 +58,8 @@ Picture Blank(Variant variant, uint32_t width, uint32_t height) {
 uint16_t& At(Picture& picture, uint32_t x, uint32_t y) { return picture.pixels[size_t{y} * picture.width + x]; }
 
 // An evening sky from deep blue to orange with a sun low on it: 240 sky colours and 16 for the sun.
-Picture Sunset(Variant variant, uint32_t width, uint32_t height) {
-  Picture picture = Blank(variant, width, height);
+Picture Sunset(kvr_variant variant, uint32_t width, uint32_t height) {
+  Picture picture = Blank(variant, width, height, 256);
   const Rgb night{0.05, 0.05, 0.30}, dusk{0.60, 0.20, 0.45}, glow{1.00, 0.60, 0.15};
   for (int i = 0; i < 240; ++i) {
     const double t = i / 239.0;
@@ -78,8 +78,8 @@ Picture Sunset(Variant variant, uint32_t width, uint32_t height) {
 }
 
 // Interference of waves over a rainbow palette.
-Picture Plasma(Variant variant, uint32_t width, uint32_t height) {
-  Picture picture = Blank(variant, width, height);
+Picture Plasma(kvr_variant variant, uint32_t width, uint32_t height) {
+  Picture picture = Blank(variant, width, height, 256);
   for (int i = 0; i < 256; ++i) picture.palette[i] = Word(Hue(i / 256.0, 0.85, 0.95));
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
@@ -93,7 +93,7 @@ Picture Plasma(Variant variant, uint32_t width, uint32_t height) {
 
 // Every hue around the centre, white at the centre, on a dark ground.
 Picture ColourWheel(uint32_t width, uint32_t height) {
-  Picture picture = Blank(Variant::DC, width, height);
+  Picture picture = Blank(KVR_VARIANT_DC, width, height, 0);
   const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0, radius = std::fmin(cx, cy);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
@@ -107,7 +107,7 @@ Picture ColourWheel(uint32_t width, uint32_t height) {
 
 // Hue across, brightness down.
 Picture HueRamp(uint32_t width, uint32_t height) {
-  Picture picture = Blank(Variant::DC, width, height);
+  Picture picture = Blank(KVR_VARIANT_DC, width, height, 0);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
       At(picture, x, y) = Word(Hue(static_cast<double>(x) / width, 1.0, 1.0 - 0.8 * y / height));
@@ -117,8 +117,8 @@ Picture HueRamp(uint32_t width, uint32_t height) {
 }
 
 // 8-pixel squares in two colours of each row band, from a palette of 16.
-Picture Checkerboard(Variant variant, uint32_t width, uint32_t height) {
-  Picture picture = Blank(variant, width, height);
+Picture Checkerboard(kvr_variant variant, uint32_t width, uint32_t height) {
+  Picture picture = Blank(variant, width, height, 16);
   for (int i = 0; i < 8; ++i) {
     picture.palette[2 * i] = Word(Hue(i / 8.0, 0.7, 0.95));
     picture.palette[2 * i + 1] = Word(Hue(i / 8.0, 0.9, 0.35));
@@ -133,8 +133,8 @@ Picture Checkerboard(Variant variant, uint32_t width, uint32_t height) {
 }
 
 // Rings around a point off the centre, in 16 shades from dark to light and back.
-Picture Rings(Variant variant, uint32_t width, uint32_t height) {
-  Picture picture = Blank(variant, width, height);
+Picture Rings(kvr_variant variant, uint32_t width, uint32_t height) {
+  Picture picture = Blank(variant, width, height, 16);
   for (int i = 0; i < 16; ++i) picture.palette[i] = Word(Mix({0.05, 0.15, 0.10}, {0.70, 1.00, 0.80}, i / 15.0));
   const double cx = width * 0.4, cy = height * 0.45;
   for (uint32_t y = 0; y < height; ++y) {
@@ -148,7 +148,7 @@ Picture Rings(Variant variant, uint32_t width, uint32_t height) {
 
 // Red, green, blue and white: four pixels.
 Picture FourPixels() {
-  Picture picture = Blank(Variant::DC, 2, 2);
+  Picture picture = Blank(KVR_VARIANT_DC, 2, 2, 0);
   picture.pixels = {Word({1, 0, 0}), Word({0, 1, 0}), Word({0, 0, 1}), Word({1, 1, 1})};
   return picture;
 }
@@ -157,38 +157,84 @@ Picture FourPixels() {
 
 std::vector<NamedPicture> DemoPack() {
   return {
-      {"sunset, 256 colours", Sunset(Variant::PP, 320, 200)},
+      {"sunset, 256 colours", Sunset(KVR_VARIANT_PP, 320, 200)},
       {"colour wheel, direct colour, odd width", ColourWheel(255, 255)},
-      {"checkerboard, 16 colours, odd width", Checkerboard(Variant::pp, 101, 76)},
-      {"plasma, 256 colours", Plasma(Variant::Long8, 256, 192)},
+      {"checkerboard, 16 colours, odd width", Checkerboard(KVR_VARIANT_pp, 101, 76)},
+      {"plasma, 256 colours", Plasma(KVR_VARIANT_LONG8, 256, 192)},
       {"four pixels, direct colour", FourPixels()},
-      {"rings, 16 colours", Rings(Variant::Long4, 160, 120)},
+      {"rings, 16 colours", Rings(KVR_VARIANT_LONG4, 160, 120)},
       {"hue ramp, direct colour", HueRamp(300, 100)},
   };
 }
 
 Picture SeriesPicture(size_t index, uint32_t width, uint32_t height) {
   switch (index % 5) {
-    case 0: return Sunset(Variant::PP, width, height);
+    case 0: return Sunset(KVR_VARIANT_PP, width, height);
     case 1: return ColourWheel(width, height);
-    case 2: return Checkerboard(Variant::pp, width, height);
-    case 3: return Plasma(Variant::Long8, width, height);
-    default: return Rings(Variant::Long4, width, height);
+    case 2: return Checkerboard(KVR_VARIANT_pp, width, height);
+    case 3: return Plasma(KVR_VARIANT_LONG8, width, height);
+    default: return Rings(KVR_VARIANT_LONG4, width, height);
   }
 }
 
-std::vector<uint8_t> PackBytes(const std::vector<Picture>& pictures) {
-  std::vector<uint8_t> pack;
-  for (const Picture& picture : pictures) {
-    std::vector<uint8_t> bytes;
-    if (kvr::InfoOf(picture.variant).depth == 24) {
-      bytes = kvr::WriteDirectPicture(picture.width, picture.height, picture.pixels);
-    } else {
-      const std::vector<uint8_t> indexes(picture.pixels.begin(), picture.pixels.end());  // each below 256
-      bytes = kvr::WriteIndexedPicture(picture.variant, picture.width, picture.height, picture.palette, indexes);
-    }
-    pack.insert(pack.end(), bytes.begin(), bytes.end());
+namespace {
+
+// libkvr's answer, which for the pictures drawn here is always KVR_OK.
+void Expect(kvr_error error) {
+  if (error != KVR_OK) {
+    std::fprintf(stderr, "libkvr: %s\n", kvr_strerror(error));
+    std::abort();
   }
+}
+
+// The 8-bit colour a reader shows for `word`, which the writer turns back into that word.
+void Widen(uint16_t word, uint8_t* rgb) {
+  const Rgb8 colour = WidenColourWord(word);
+  rgb[0] = colour.red;
+  rgb[1] = colour.green;
+  rgb[2] = colour.blue;
+}
+
+}  // namespace
+
+std::vector<uint8_t> PictureBytes(const Picture& picture) {
+  const size_t pixels = picture.pixels.size();
+  if (picture.palette.empty()) {
+    std::vector<uint8_t> rgb(3 * pixels);
+    for (size_t k = 0; k < pixels; ++k) Widen(picture.pixels[k], &rgb[3 * k]);
+    const kvr_encode_options options = {KVR_VARIANT_DC, 0, 1, nullptr, nullptr};
+    void* bytes = nullptr;
+    size_t size = 0;
+    Expect(kvr_encode(rgb.data(), picture.width, picture.height, KVR_FORMAT_RGB8, &options, &bytes, &size, nullptr));
+    const std::vector<uint8_t> written(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + size);
+    kvr_free(bytes);
+    return written;
+  }
+  kvr_palette palette = {};
+  palette.count = static_cast<uint32_t>(picture.palette.size());
+  for (uint32_t k = 0; k < palette.count; ++k) Widen(picture.palette[k], palette.rgb[k]);
+  const std::vector<uint8_t> indexes(picture.pixels.begin(), picture.pixels.end());  // each below 256
+  size_t size = 0;
+  Expect(kvr_picture_size(picture.variant, picture.width, picture.height, &size));
+  std::vector<uint8_t> bytes(size);
+  Expect(kvr_encode_indexed(indexes.data(), picture.width, picture.height, &palette, picture.variant, bytes.data(),
+                            bytes.size()));
+  return bytes;
+}
+
+std::vector<uint8_t> PackBytes(const std::vector<Picture>& pictures) {
+  std::vector<std::vector<uint8_t>> written;
+  std::vector<const void*> parts;
+  std::vector<size_t> sizes;
+  for (const Picture& picture : pictures) written.push_back(PictureBytes(picture));
+  for (const std::vector<uint8_t>& bytes : written) {
+    parts.push_back(bytes.data());
+    sizes.push_back(bytes.size());
+  }
+  size_t size = 0;
+  Expect(kvr_pack_write(parts.data(), sizes.data(), parts.size(), nullptr, 0, &size));
+  std::vector<uint8_t> pack(size);
+  Expect(kvr_pack_write(parts.data(), sizes.data(), parts.size(), pack.data(), pack.size(), &size));
   return pack;
 }
 

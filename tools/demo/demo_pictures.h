@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/kvr_format.h"
+#include "kvr.h"
 
 namespace demo {
 
 // A picture as drawn: palette words (16 or 256 for the indexed variants, none for direct colour)
 // and one value a pixel, top row first: a palette index, or the colour word of direct colour.
 struct Picture {
-  kvr::Variant variant = kvr::Variant::PP;
+  kvr_variant variant = KVR_VARIANT_PP;
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint16_t> palette;
@@ -34,8 +34,10 @@ std::vector<NamedPicture> DemoPack();
 // `width` x `height` (an even number of pixels).
 Picture SeriesPicture(size_t index, uint32_t width, uint32_t height);
 
-// The pack's bytes: the pictures back to back from the first byte, laid out by the tool's
-// picture writer.
+// The picture's bytes, written by libkvr.
+std::vector<uint8_t> PictureBytes(const Picture& picture);
+
+// The pack's bytes: the pictures back to back from the first byte, as libkvr writes a pack.
 std::vector<uint8_t> PackBytes(const std::vector<Picture>& pictures);
 
 }  // namespace demo

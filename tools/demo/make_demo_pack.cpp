@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   std::printf("%s: %zu pictures, %zu bytes\n", argv[1], named.size(), pack.size());
   for (size_t i = 0; i < named.size(); ++i) {
     const demo::Picture& picture = named[i].picture;
-    std::printf("  %03zu  %-5s %4u x %-4u %s\n", i, kvr::InfoOf(picture.variant).name, picture.width, picture.height,
+    std::printf("  %03zu  %-5s %4u x %-4u %s\n", i, kvr_variant_name(picture.variant), picture.width, picture.height,
                 named[i].title);
   }
   return 0;

@@ -1,4 +1,4 @@
-// kvr: KVR pictures and packs on the command line, through the plug-ins' native libraries.
+// kvr: KVR pictures and packs on the command line, through libkvr.
 // The dispatcher: finds the command in the table, parses its options, answers --help and
 // --version, and runs it.
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "core/command.h"
 #include "core/interrupts.h"
 #include "core/standard_output.h"
+#include "kvr.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ std::string Overview() {
   std::string text =
       "Usage: kvr COMMAND [OPTION...] [ARGUMENT...]\n"
       "\n"
-      "Inspects, extracts and converts KVR pictures and packs through the two plug-ins,\n"
-      "libtobek.so (packs) and libmeran.so (pictures), loaded from the folder of this program,\n"
-      "and writes KVR pictures and packs of PNG files.\n"
+      "Inspects, extracts and converts KVR pictures and packs with libkvr, which reads them as\n"
+      "the image and archive plug-ins do, and writes KVR pictures and packs of PNG files.\n"
       "\n"
       "Commands:\n";
   for (const Command* command : kvr::CommandTable()) {
@@ -44,7 +44,7 @@ std::string Overview() {
          "\n"
          "Options:\n"
          "  -h, --help     show this help; 'kvr COMMAND --help' shows a command's\n"
-         "  --version      show the version and the plug-ins' own descriptions\n"
+         "  --version      show the version, and libkvr's\n"
          "\n"
          "Exit status: 0 when everything worked, 1 when some input failed (the others are\n"
          "still done), 2 for a usage error.\n";
@@ -63,15 +63,7 @@ void PrintCommandHelp(const Command& command) {
 }
 
 int PrintVersion() {
-  kvr::PrintOut("kvr %s\n", kVersion);
-  kvr::Plugins plugins;
-  std::string error;
-  if (!plugins.Load(kvr::ProgramFolder(), &error)) {
-    kvr::PrintError(error);
-    return 1;
-  }
-  kvr::PrintOut("image plug-in:   %s (%s)\n", plugins.meran.Info(1).c_str(), plugins.meran.path.c_str());
-  kvr::PrintOut("archive plug-in: %s (%s)\n", plugins.tobek.Info(1).c_str(), plugins.tobek.path.c_str());
+  kvr::PrintOut("kvr %s\nlibkvr %s\n", kVersion, kvr_version_string());
   return 0;
 }
 

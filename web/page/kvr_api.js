@@ -1,6 +1,6 @@
-// The decoding engine: a Web Worker that runs both plug-ins compiled to WebAssembly. Its source
-// (the two modules and the worker's own files) comes inlined in engine.js, so that the page
-// works from disk too, where browsers load neither separate workers nor WebAssembly files.
+// The decoding engine: a Web Worker that runs libkvr compiled to WebAssembly. Its source (the
+// module and the worker's own files) comes inlined in engine.js, so that the page works from
+// disk too, where browsers load neither separate workers nor WebAssembly files.
 // Also window.KVR, the script API over it.
 'use strict';
 
@@ -77,8 +77,8 @@ window.KVR = Object.freeze({
     return new ImageData(picture.rgba, picture.width, picture.height);
   },
 
-  // What the plug-ins hold between calls (all 0 unless the page has files open): blocks not yet
-  // freed and files open, per plug-in, and the files the page keeps.
+  // What the engine holds between calls (all 0 unless the page has files open): blocks of its
+  // module's memory not given back, packs open in it, and the files the page keeps.
   async stats() {
     return kvrEngine.request('stats', {});
   },

@@ -1,7 +1,7 @@
 // Assembles the viewer page into one folder that works from a static server and from disk:
-//   node assemble.mjs --tobek tobek.js --meran meran.js --esbuild ESBUILD --out dist/web
-// The page's files are copied as they are; engine.js carries the worker's whole source (the two
-// single-file modules, fast-png's PNG encoder bundled by esbuild into one script, and the
+//   node assemble.mjs --module kvr.js --esbuild ESBUILD --out dist/web
+// The page's files are copied as they are; engine.js carries the worker's whole source (libkvr's
+// single-file module, fast-png's PNG encoder bundled by esbuild into one script, and the
 // worker's own files) as one string, from which the page starts its worker through a Blob URL;
 // fflate.js is the ZIP library's browser build, from node_modules; sw.js is the service worker
 // with the list of the page's files and their version.
@@ -16,14 +16,13 @@ const web = join(here, '..');
 const root = join(web, '..');
 const modules = join(root, 'node_modules');
 
-// The worker's files in the order they build on one another; the modules' factories first.
-const WORKER_FILES = ['layout.js', 'kvr_format.js', 'bitmap.js', 'thumbnail.js', 'png_file.js', 'plugin_module.js',
-  'inspect.js', 'main.js'];
+// The worker's files in the order they build on one another; the module's factory first.
+const WORKER_FILES = ['layout.js', 'thumbnail.js', 'png_file.js', 'kvr_module.js', 'inspect.js', 'main.js'];
 
 function option(name) {
   const at = process.argv.indexOf(`--${name}`);
   if (at < 0 || at + 1 >= process.argv.length) {
-    console.error(`usage: node assemble.mjs --tobek TOBEK.js --meran MERAN.js --esbuild ESBUILD --out FOLDER (no --${name})`);
+    console.error(`usage: node assemble.mjs --module KVR.js --esbuild ESBUILD --out FOLDER (no --${name})`);
     process.exit(2);
   }
   return process.argv[at + 1];
@@ -46,8 +45,7 @@ function bundledPngEncoder() {
 
 const out = option('out');
 const parts = [
-  ['Tobek', readFileSync(option('tobek'), 'utf8')],
-  ['Meran', readFileSync(option('meran'), 'utf8')],
+  ['libkvr', readFileSync(option('module'), 'utf8')],
   ['fast-png', bundledPngEncoder()],
   ...WORKER_FILES.map((name) => [name, readFileSync(join(web, 'worker', name), 'utf8')]),
 ];

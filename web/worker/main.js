@@ -2,22 +2,14 @@
 // out, and { id, progress } on the way for long reads. Requests are served in the order they
 // arrive; the page may send many at once.
 
-const loaded = (async () => ({
-  tobek: await TobekModule.create('Tobek', createTobekModule),
-  meran: await MeranModule.create('Meran', createMeranModule),
-}))();
+const loaded = KvrModule.create();
 
 // Files the page keeps open for its grid and viewer, by the page's key.
 const sessions = new Map();
-let nextFileNumber = 0;
-
-function store(modules, bytes) {
-  return new StoredFile(modules, `/kvr/file${nextFileNumber++}`, bytes);
-}
 
 // Runs `work(file)` on a file that lives only for this request.
-function withFile(modules, bytes, work) {
-  const file = store(modules, bytes);
+function withFile(kvr, bytes, work) {
+  const file = new StoredFile(kvr, bytes);
   try {
     return work(file);
   } finally {
@@ -42,23 +34,29 @@ function entryPng(file, entries, index) {
 
 // Each operation answers [result, transfer list].
 const operations = {
-  open(modules, { bytes, name }) {
-    return [withFile(modules, bytes, (file) => inspectFile(file, name, () => {})), []];
+  open(kvr, { bytes, name }) {
+    return [withFile(kvr, bytes, (file) => inspectFile(file, name, () => {})), []];
   },
 
-  decode(modules, { bytes, index }) {
-    const { width, height, rgba } = withFile(modules, bytes, (file) => decodeEntry(file, locateEntries(file), index));
+  decode(kvr, { bytes, index }) {
+    const { width, height, rgba } = withFile(kvr, bytes, (file) =>
+      decodeRgba(file, inspectFile(file, '', () => {}).entries, index));
     return [{ width, height, rgba }, [rgba.buffer]];
   },
 
-  load(modules, { key, bytes, name }, progress) {
-    const file = store(modules, bytes);
-    const inspected = inspectFile(file, name, progress);
-    sessions.set(key, { file, inspected });
-    return [inspected, []];
+  load(kvr, { key, bytes, name }, progress) {
+    const file = new StoredFile(kvr, bytes);
+    try {
+      const inspected = inspectFile(file, name, progress);
+      sessions.set(key, { file, inspected });
+      return [inspected, []];
+    } catch (error) {
+      file.remove();
+      throw error;
+    }
   },
 
-  unload(modules, { key }) {
+  unload(kvr, { key }) {
     const open = sessions.get(key);
     if (open) open.file.remove();
     sessions.delete(key);
@@ -68,21 +66,21 @@ const operations = {
   // An entry for the viewer: { width, height, depth, rgba }, and for 4- and 8-bit pictures the
   // palette index of each pixel (indexes), the palette's colours (red, green, blue each) and the
   // file's colour word of each palette entry (words); null for direct colour.
-  picture(modules, { key, index }) {
+  picture(kvr, { key, index }) {
     const { file, inspected } = session(key);
     const { width, height, depth, rgba, indexes, colours } = decodeEntry(file, inspected.entries, index);
-    const words = indexes ? kvrPaletteWords(file.bytes, inspected.entries[index].position) : null;
+    const words = indexes ? paletteWords(file, inspected.entries, index) : null;
     const transfer = indexes ? [rgba.buffer, indexes.buffer, colours.buffer] : [rgba.buffer];
     return [{ width, height, depth, rgba, indexes, colours, words }, transfer];
   },
 
   // Thumbnails of several entries at once, each scaled into the box; an entry that does not
   // decode answers its error instead.
-  thumbnails(modules, { key, indices, box }) {
+  thumbnails(kvr, { key, indices, box }) {
     const { file, inspected } = session(key);
     const thumbs = indices.map((index) => {
       try {
-        const picture = decodeEntry(file, inspected.entries, index);
+        const picture = decodeRgba(file, inspected.entries, index);
         return { index, ...thumbnail(picture.rgba, picture.width, picture.height, box) };
       } catch (error) {
         return { index, error: error.message };
@@ -91,32 +89,34 @@ const operations = {
     return [thumbs, thumbs.filter((t) => t.rgba).map((t) => t.rgba.buffer)];
   },
 
-  png(modules, { key, index }) {
+  png(kvr, { key, index }) {
     const { file, inspected } = session(key);
     const png = encodePicturePng(decodeEntry(file, inspected.entries, index));
     return [png, [png.buffer]];
   },
 
   // The PNG files of several entries at once: [{ index, png } or { index, error }].
-  pngs(modules, { key, indices }) {
+  pngs(kvr, { key, indices }) {
     const { file, inspected } = session(key);
     const files = indices.map((index) => entryPng(file, inspected.entries, index));
     return [files, files.filter((f) => f.png).map((f) => f.png.buffer)];
   },
 
-  stats(modules) {
-    return [{ tobek: modules.tobek.counts(), meran: modules.meran.counts(), openSessions: sessions.size }, []];
+  // What the engine holds between calls: blocks of the module's memory not given back, packs
+  // open in it, and the files the page keeps.
+  stats(kvr) {
+    return [{ ...kvr.counts(), openSessions: sessions.size }, []];
   },
 };
 
 self.onmessage = async (event) => {
   const { id, op, args } = event.data;
   try {
-    const modules = await loaded;
+    const kvr = await loaded;
     const operation = operations[op];
     if (!operation) throw new Error(`no operation ${op}`);
     const progress = (done, total) => self.postMessage({ id, progress: { done, total } });
-    const [result, transfer] = await operation(modules, args || {}, progress);
+    const [result, transfer] = await operation(kvr, args || {}, progress);
     self.postMessage({ id, ok: true, result }, transfer);
   } catch (error) {
     self.postMessage({ id, ok: false, error: { name: error.name || 'Error', message: String(error.message || error) } });

@@ -1,4 +1,4 @@
-// The fixtures that write_web_fixtures wrote, with the native plug-ins' answers for them.
+// The fixtures that write_web_fixtures wrote, with the native libraries' answers for them.
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 

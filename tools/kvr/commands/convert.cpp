@@ -4,14 +4,15 @@
 #include <new>
 
 #include "core/command.h"
-#include "core/dib_output.h"
+#include "core/decoded_picture.h"
+#include "core/input_kind.h"
 #include "core/jobs.h"
 #include "core/output_claims.h"
 #include "core/output_file.h"
 #include "core/output_stop.h"
-#include "core/pack.h"
+#include "core/pack_listing.h"
 #include "core/paths.h"
-#include "core/picture.h"
+#include "core/picture_output.h"
 #include "core/progress.h"
 #include "core/standard_output.h"
 
@@ -43,7 +44,7 @@ struct InputSummary {
   size_t converted = 0;
 };
 
-Outcome ConvertOne(const Meran& meran, const Item& item, Format format, bool force, unsigned worker) {
+Outcome ConvertOne(const Item& item, Format format, bool force) {
   Outcome outcome;
   try {
     OutputFile file;
@@ -52,24 +53,25 @@ Outcome ConvertOne(const Meran& meran, const Item& item, Format format, bool for
       outcome.outputFailed = true;
       return outcome;
     }
-    Dib dib;
-    outcome.status = DecodePicture(meran, item.at, ProgressBar::DataFor(worker), &dib);
+    DecodedPicture picture;
+    outcome.status = DecodePicture(item.at, &picture);
     if (!outcome.status.ok()) return outcome;
-    outcome.status = format == Format::Png ? WriteDibAsPng(file.stream(), dib) : WriteDibAsBmp(file.stream(), dib);
+    outcome.status =
+        format == Format::Png ? WritePictureAsPng(file.stream(), picture) : WritePictureAsBmp(file.stream(), picture);
     if (outcome.status.ok()) outcome.status = file.Commit();
     outcome.outputFailed = !outcome.status.ok();
   } catch (const std::bad_alloc&) {
-    outcome.status = FromResult(OutOfMemory);
+    outcome.status = FromLibrary(KVR_ENOMEM);
   }
   return outcome;
 }
 
 // The items of one input, its outputs claimed first; what cannot be planned is reported at once.
-void Plan(const Plugins& plugins, const std::string& input, size_t index, const std::string& folder,
+void Plan(const std::string& input, size_t index, const std::string& folder,
           const char* extension, OutputClaims& claims, Reporter& report, std::vector<Item>* items,
           InputSummary* summary) {
   FileFacts file;
-  Status status = ClassifyFile(plugins, input, &file);
+  Status status = ClassifyFile(input, &file);
   if (!status.ok()) return report.Fail(input, status);
   if (file.kind == FileKind::Neither) return report.Fail(input, "neither a KVR picture nor a KVR pack");
   if (file.kind == FileKind::Picture) {
@@ -80,11 +82,11 @@ void Plan(const Plugins& plugins, const std::string& input, size_t index, const 
     if (!status.ok()) return report.Fail(input, status);
     status = MakeFolders(folder);
     if (!status.ok()) return report.Fail(folder, status);
-    items->push_back(Item{index, input, PictureAt{input, 0, file.size}, summary->target, ""});
+    items->push_back(Item{index, input, PictureAt::File(input, file), summary->target, ""});
     return;
   }
   PackListing listing;
-  status = ListPack(plugins, input, &listing);
+  status = ListPack(input, &listing);
   if (!status.ok()) return report.Fail(input, status);
   summary->target = JoinPath(folder, Stem(input));
   summary->pictures = listing.entries.size();
@@ -95,8 +97,7 @@ void Plan(const Plugins& plugins, const std::string& input, size_t index, const 
   status = MakeFolders(summary->target);
   if (!status.ok()) return report.Fail(summary->target, status);
   for (size_t k = 0; k < listing.entries.size(); ++k) {
-    const PackEntry& entry = listing.entries[k];
-    items->push_back(Item{index, input + ": " + entry.name, PictureAt{input, entry.position, listing.fileSize},
+    items->push_back(Item{index, input + ": " + listing.entries[k].name, PictureAt::Entry(input, listing, k),
                           JoinPath(summary->target, names[k]), ""});
   }
   if (listing.cut.found) items->push_back(Item{index, input, PictureAt{}, "", CutMessage(listing)});
@@ -112,8 +113,6 @@ int Run(Invocation& invocation) {
   const char* extension = format == Format::Png ? ".png" : ".bmp";
   unsigned jobs = 1;
   if (!JobsOption(invocation, &jobs)) return 2;
-  const Plugins* plugins = invocation.plugins();
-  if (plugins == nullptr) return 1;
   const bool force = args.Has("force");
   const bool quiet = args.Has("quiet");
   Reporter& report = invocation.report();
@@ -123,7 +122,7 @@ int Run(Invocation& invocation) {
   OutputClaims claims(args.operands);
   for (size_t i = 0; i < args.operands.size(); ++i) {
     const std::string& input = args.operands[i];
-    Plan(*plugins, input, i, args.Value("output", FolderOf(input)), extension, claims, report, &items, &summaries[i]);
+    Plan(input, i, args.Value("output", FolderOf(input)), extension, claims, report, &items, &summaries[i]);
   }
 
   size_t work = 0;  // the pictures to convert, which the bar counts
@@ -131,19 +130,19 @@ int Run(Invocation& invocation) {
   std::vector<Outcome> outcomes(items.size());
   OutputStop stop;
   {
-    ProgressBar bar("converting", work, jobs, ProgressBar::Wanted(quiet, work));
+    ProgressBar bar("converting", work, ProgressBar::Wanted(quiet, work));
     report.SetProgressBar(&bar);
     RunJobs(
         items.size(), jobs,
-        [&](size_t i, unsigned worker) {
+        [&](size_t i) {
           if (!items[i].failure.empty()) return;
           if (stop.stopped()) {
             outcomes[i].notBegun = true;
           } else {
-            outcomes[i] = ConvertOne(plugins->meran, items[i], format, force, worker);
+            outcomes[i] = ConvertOne(items[i], format, force);
             if (outcomes[i].outputFailed) stop.Failed(outcomes[i].status);
           }
-          bar.EntryDone(worker);
+          bar.EntryDone();
         },
         [&](size_t i) {
           const Item& item = items[i];
@@ -178,7 +177,7 @@ const Command& ConvertCommand() {
       "convert",
       "INPUT...",
       "pictures, and every entry of packs, to PNG or BMP",
-      "Decodes each INPUT with the image plug-in and writes it as PNG (the default) or BMP. A\n"
+      "Decodes each INPUT as the image plug-in does and writes it as PNG (the default) or BMP. A\n"
       "picture a.kvr becomes DIR/a.png; a pack p.kvr becomes DIR/p/000.png, DIR/p/001.png, ...,\n"
       "one file for each listed entry. DIR defaults to the folder of each INPUT. PNG files of 4-\n"
       "and 8-bit pictures are indexed, with the picture's palette; direct colour becomes RGB. A BMP\n"

@@ -107,11 +107,11 @@ int Run(Invocation& invocation) {
   std::vector<std::string> summaries;
   OutputStop stop;
   {
-    ProgressBar bar("encoding", work, jobs, ProgressBar::Wanted(quiet, work));
+    ProgressBar bar("encoding", work, ProgressBar::Wanted(quiet, work));
     report.SetProgressBar(&bar);
     RunJobs(
         items.size(), jobs,
-        [&](size_t i, unsigned worker) {
+        [&](size_t i) {
           if (!items[i].failure.empty()) return;
           if (stop.stopped()) {
             outcomes[i].notBegun = true;
@@ -120,7 +120,7 @@ int Run(Invocation& invocation) {
             outcomes[i] = EncodeOne(items[i], options, force);
             if (outcomes[i].outputFailed) stop.Failed(outcomes[i].status);
           }
-          bar.EntryDone(worker);
+          bar.EntryDone();
         },
         [&](size_t i) {
           const Item& item = items[i];

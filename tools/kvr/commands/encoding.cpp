@@ -71,12 +71,10 @@ Status EncodePngFile(const std::string& path, const encoder::EncodeOptions& opti
 }
 
 std::string DescribeEncoded(const encoder::EncodedPicture& picture, const encoder::EncodeOptions& options) {
-  uint32_t width = 0, height = 0;
-  SizeOfHeader(picture.variant, picture.bytes.data(), &width, &height);
   std::string reduced;
   if (picture.quantised) reduced = options.dither ? " (quantised, dithered)" : " (quantised)";
-  return std::string(InfoOf(picture.variant).name) + ", " + std::to_string(width) + " x " + std::to_string(height) +
-         ", " + std::to_string(picture.colours) +
+  return std::string(kvr_variant_name(picture.variant)) + ", " + std::to_string(picture.width) + " x " +
+         std::to_string(picture.height) + ", " + std::to_string(picture.colours) +
          (picture.colours == 1 ? " colour" : " colours") + reduced + ", " + std::to_string(picture.bytes.size()) +
          " bytes";
 }

@@ -1,5 +1,5 @@
-// kvr extract PACK [ENTRY...] [-o DIR]: entries written out byte for byte, as Tobek's GetFile
-// hands them over.
+// kvr extract PACK [ENTRY...] [-o DIR]: entries written out byte for byte, as the archive
+// plug-in hands them over.
 #include <strings.h>
 
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "core/output_claims.h"
 #include "core/output_file.h"
 #include "core/output_stop.h"
-#include "core/pack.h"
+#include "core/pack_listing.h"
 #include "core/paths.h"
 #include "core/progress.h"
 #include "core/standard_output.h"
@@ -17,22 +17,11 @@ namespace kvr {
 
 namespace {
 
-// GetFile of the entry at `position` into a block of Tobek's.
-Status TakeEntry(const Tobek& tobek, const std::string& pack, uint64_t position, unsigned worker, HostBlock* block) {
-  if (!FitsLongPtr(position)) return Status::Fail("lies beyond what the plug-ins can reach");
-  HLOCAL handle = nullptr;
-  const int32_t rc = tobek.getFile(pack.c_str(), static_cast<LongPtr>(position), reinterpret_cast<char*>(&handle),
-                                   kFileInputToMemory, ProgressBar::Callback(), ProgressBar::DataFor(worker));
-  if (rc != Ok) return FromResult(rc);
-  if (!block->Take(&tobek.blocks, handle)) return FromResult(LockFailed);
-  return Status::Ok();
-}
-
-// The entries asked for, in the pack's order; a name that is not listed is reported.
-std::vector<PackEntry> Chosen(const PackListing& listing, const std::vector<std::string>& names,
-                              const std::string& pack, Reporter& report) {
-  if (names.empty()) return listing.entries;
-  std::vector<bool> wanted(listing.entries.size(), false);
+// The indexes of the entries asked for, in the pack's order; a name that is not listed is
+// reported.
+std::vector<size_t> Chosen(const PackListing& listing, const std::vector<std::string>& names, const std::string& pack,
+                           Reporter& report) {
+  std::vector<bool> wanted(listing.entries.size(), names.empty());
   for (const std::string& name : names) {
     bool found = false;
     for (size_t i = 0; i < listing.entries.size(); ++i) {
@@ -40,16 +29,14 @@ std::vector<PackEntry> Chosen(const PackListing& listing, const std::vector<std:
     }
     if (!found) report.Fail(pack, "no entry named " + name);
   }
-  std::vector<PackEntry> chosen;
+  std::vector<size_t> chosen;
   for (size_t i = 0; i < listing.entries.size(); ++i) {
-    if (wanted[i]) chosen.push_back(listing.entries[i]);
+    if (wanted[i]) chosen.push_back(i);
   }
   return chosen;
 }
 
 int Run(Invocation& invocation) {
-  const Plugins* plugins = invocation.plugins();
-  if (plugins == nullptr) return 1;
   const ParsedArgs& args = invocation.args();
   const std::string& pack = args.operands[0];
   const std::string folder = args.Value("output", FolderNamedAfter(pack));
@@ -58,15 +45,15 @@ int Run(Invocation& invocation) {
   Reporter& report = invocation.report();
 
   PackListing listing;
-  Status status = OpenPack(*plugins, pack, &listing);
+  Status status = OpenPack(pack, &listing);
   if (!status.ok()) {
     report.Fail(pack, status);
     return report.ExitCode();
   }
-  const std::vector<PackEntry> entries =
+  const std::vector<size_t> entries =
       Chosen(listing, std::vector<std::string>(args.operands.begin() + 1, args.operands.end()), pack, report);
   std::vector<std::string> names;
-  for (const PackEntry& entry : entries) names.push_back(entry.name);
+  for (size_t index : entries) names.push_back(listing.entries[index].name);
   status = OutputClaims({pack}).Claim(pack, folder, names);
   if (!status.ok()) {
     report.Fail(pack, status);
@@ -80,20 +67,21 @@ int Run(Invocation& invocation) {
   size_t written = 0;
   OutputStop stop;
   {
-    ProgressBar bar("extracting " + BaseName(pack), entries.size(), 1, ProgressBar::Wanted(quiet, entries.size()));
+    ProgressBar bar("extracting " + BaseName(pack), entries.size(), ProgressBar::Wanted(quiet, entries.size()));
     report.SetProgressBar(&bar);
-    for (const PackEntry& entry : entries) {
+    for (size_t index : entries) {
+      const PackEntry& entry = listing.entries[index];
       if (stop.stopped()) {
         stop.NotBegun();
         continue;
       }
-      HostBlock block;
-      status = TakeEntry(plugins->tobek, pack, entry.position, 0, &block);
+      Bytes bytes;
+      status = ReadEntry(listing, index, &bytes);
       if (!status.ok()) {
         report.Fail(pack + ": " + entry.name, status);
       } else {
         const std::string target = JoinPath(folder, entry.name);
-        status = WriteWholeFile(target, block.data(), block.size(), force);
+        status = WriteWholeFile(target, bytes.data(), bytes.size(), force);
         if (status.ok()) {
           ++written;
         } else {
@@ -101,7 +89,7 @@ int Run(Invocation& invocation) {
           if (stop.ToReport(status)) report.Fail(target, status);
         }
       }
-      bar.EntryDone(0);
+      bar.EntryDone();
     }
     report.SetProgressBar(nullptr);
   }

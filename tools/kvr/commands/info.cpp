@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "core/command.h"
+#include "core/input_kind.h"
 #include "core/json.h"
-#include "core/pack.h"
-#include "core/picture.h"
+#include "core/pack_listing.h"
 #include "core/standard_output.h"
 
 namespace kvr {
@@ -16,21 +16,21 @@ std::string Plural(size_t count, const char* one, const char* many) {
 }
 
 // Prints the line of one file; false when it could not be described.
-Status DescribeFile(const Plugins& plugins, const std::string& path, bool json) {
+Status DescribeFile(const std::string& path, bool json) {
   FileFacts file;
-  Status status = ClassifyFile(plugins, path, &file);
+  Status status = ClassifyFile(path, &file);
   if (!status.ok()) return status;
   JsonObject object;
   object.Add("file", path);
   std::string line = path + ": ";
   if (file.kind == FileKind::Picture) {
-    PictureFacts facts;
-    status = DescribePicture(plugins.meran, PictureAt{path, 0, file.size}, &facts);
+    status = CheckWholePicture(file);
     if (!status.ok()) return status;
-    object.Add("kind", "picture").Add("variant", InfoOf(facts.variant).name).Add("width", facts.width);
+    const PictureFacts& facts = file.picture;
+    object.Add("kind", "picture").Add("variant", facts.variantName()).Add("width", facts.width);
     object.Add("height", facts.height).Add("depth", facts.depth).Add("length", facts.length);
-    line += "KVR picture, " + std::string(InfoOf(facts.variant).name) + ", " + std::to_string(facts.width) +
-            " x " + std::to_string(facts.height) + ", " + std::to_string(facts.depth) + "-bit, " +
+    line += "KVR picture, " + std::string(facts.variantName()) + ", " + std::to_string(facts.width) + " x " +
+            std::to_string(facts.height) + ", " + std::to_string(facts.depth) + "-bit, " +
             Plural(facts.length, "byte", "bytes");
     if (file.trailing > 0) {
       object.Add("trailing", file.trailing);
@@ -38,7 +38,7 @@ Status DescribeFile(const Plugins& plugins, const std::string& path, bool json) 
     }
   } else if (file.kind == FileKind::Pack) {
     PackListing listing;
-    status = ListPack(plugins, path, &listing);
+    status = ListPack(path, &listing);
     if (!status.ok()) return status;
     object.Add("kind", "pack").Add("entries", listing.entries.size());
     line += "KVR pack, " + Plural(listing.entries.size(), "entry", "entries");
@@ -55,11 +55,9 @@ Status DescribeFile(const Plugins& plugins, const std::string& path, bool json) 
 }
 
 int Run(Invocation& invocation) {
-  const Plugins* plugins = invocation.plugins();
-  if (plugins == nullptr) return 1;
   const bool json = invocation.args().Has("json");
   for (const std::string& file : invocation.args().operands) {
-    const Status status = DescribeFile(*plugins, file, json);
+    const Status status = DescribeFile(file, json);
     if (!status.ok()) invocation.report().Fail(file, status);
   }
   return invocation.report().ExitCode();

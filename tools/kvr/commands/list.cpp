@@ -3,8 +3,7 @@
 
 #include "core/command.h"
 #include "core/json.h"
-#include "core/pack.h"
-#include "core/picture.h"
+#include "core/pack_listing.h"
 #include "core/standard_output.h"
 
 namespace kvr {
@@ -12,13 +11,11 @@ namespace kvr {
 namespace {
 
 int Run(Invocation& invocation) {
-  const Plugins* plugins = invocation.plugins();
-  if (plugins == nullptr) return 1;
   const std::string& pack = invocation.args().operands[0];
   const bool json = invocation.args().Has("json");
   Reporter& report = invocation.report();
   PackListing listing;
-  const Status status = OpenPack(*plugins, pack, &listing);
+  const Status status = OpenPack(pack, &listing);
   if (!status.ok()) {
     report.Fail(pack, status);
     return report.ExitCode();
@@ -28,23 +25,18 @@ int Run(Invocation& invocation) {
   }
   std::string entries;
   for (const PackEntry& entry : listing.entries) {
-    PictureFacts facts;
-    const Status described = DescribePicture(plugins->meran, PictureAt{pack, entry.position, listing.fileSize}, &facts);
-    if (!described.ok()) report.Fail(pack + ": " + entry.name, described);
-    const char* variant = described.ok() ? InfoOf(facts.variant).name : "?";
+    const PictureFacts& facts = entry.picture;
     if (json) {
       JsonObject object;
       object.Add("name", entry.name).Add("position", entry.position).Add("length", entry.length);
-      if (described.ok()) {
-        object.Add("variant", variant).Add("width", facts.width).Add("height", facts.height).Add("depth", facts.depth);
-      }
+      object.Add("variant", facts.variantName()).Add("width", facts.width).Add("height", facts.height);
+      object.Add("depth", facts.depth);
       entries += (entries.empty() ? "" : ",") + object.str();
       continue;
     }
-    const std::string size = described.ok() ? std::to_string(facts.width) + " x " + std::to_string(facts.height) : "?";
-    PrintOut("%-8s %10llu %10llu  %-7s %13s %6s\n", entry.name.c_str(),
-             static_cast<unsigned long long>(entry.position), static_cast<unsigned long long>(entry.length), variant,
-             size.c_str(), described.ok() ? std::to_string(facts.depth).c_str() : "?");
+    const std::string size = std::to_string(facts.width) + " x " + std::to_string(facts.height);
+    PrintOut("%-8s %10llu %10llu  %-7s %13s %6u\n", entry.name.c_str(), static_cast<unsigned long long>(entry.position),
+             static_cast<unsigned long long>(entry.length), facts.variantName(), size.c_str(), facts.depth);
   }
   if (json) {
     JsonObject object;

@@ -9,6 +9,7 @@
 #include "core/jobs.h"
 #include "core/output_claims.h"
 #include "core/paths.h"
+#include "core/picture_size.h"
 #include "core/progress.h"
 #include "core/standard_output.h"
 #include "encode/encoder.h"
@@ -39,10 +40,15 @@ Status ReadKvrPicture(std::FILE* stream, uint64_t size, Bytes* picture) {
   if (std::fread(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
     return std::ferror(stream) ? FromErrno("cannot read", errno) : Status::Fail("cannot read: the file shrank");
   }
-  PictureShape shape;
-  const Status status = CheckKvrPicture(bytes.data(), bytes.size(), &shape);
+  const Status status = encoder::CheckKvrPicture(bytes.data(), bytes.size());
   if (status.ok()) *picture = std::move(bytes);
   return status;
+}
+
+// Whether the `count` bytes at `head`, the first of a file, begin a KVR picture.
+bool IsKvrHead(const uint8_t* head, size_t count) {
+  kvr_probe_result probed;
+  return kvr_probe(head, count, &probed) == KVR_OK && probed.kind != KVR_KIND_NEITHER;
 }
 
 // The picture of the file `path`, told by its head: a PNG file is encoded as `options` ask, a KVR
@@ -57,12 +63,11 @@ Prepared Prepare(const std::string& path, const encoder::EncodeOptions& options)
     uint8_t head[16];
     const size_t got = std::fread(head, 1, sizeof head, stream.get());
     std::rewind(stream.get());
-    Variant variant;
     if (encoder::HasPngSignature(head, got)) {
       encoder::EncodedPicture picture;
       prepared.status = EncodePngStream(stream.get(), options, &picture, &prepared.translucent);
       if (prepared.status.ok()) prepared.picture = std::move(picture.bytes);
-    } else if (VariantOfHeader(head, got, &variant)) {
+    } else if (IsKvrHead(head, got)) {
       prepared.status = ReadKvrPicture(stream.get(), size, &prepared.picture);
     } else {
       prepared.status = Status::Fail("neither a PNG file nor a KVR picture");
@@ -110,14 +115,14 @@ int Run(Invocation& invocation) {
   size_t failedInputs = 0;
   bool writeFailed = false;
   {
-    ProgressBar bar("packing " + BaseName(pack), inputs.size(), jobs, ProgressBar::Wanted(quiet, inputs.size()));
+    ProgressBar bar("packing " + BaseName(pack), inputs.size(), ProgressBar::Wanted(quiet, inputs.size()));
     report.SetProgressBar(&bar);
     RunJobs(
         inputs.size(), jobs,
-        [&](size_t i, unsigned worker) {
+        [&](size_t i) {
           encoder::SetQuantiserThreads(quantiserThreads);
           prepared[i] = Prepare(inputs[i], options);
-          bar.EntryDone(worker);
+          bar.EntryDone();
         },
         [&](size_t i) {
           Prepared& input = prepared[i];

@@ -5,15 +5,14 @@
 #include <new>
 
 #include "core/command.h"
-#include "core/dib_output.h"
+#include "core/decoded_picture.h"
 #include "core/glyphs.h"
 #include "core/image_scale.h"
 #include "core/jobs.h"
 #include "core/output_claims.h"
 #include "core/output_file.h"
-#include "core/pack.h"
+#include "core/pack_listing.h"
 #include "core/paths.h"
-#include "core/picture.h"
 #include "core/png_writer.h"
 #include "core/progress.h"
 #include "core/standard_output.h"
@@ -50,18 +49,17 @@ struct Layout {
 };
 
 // The entry's picture, scaled down to fit the cell (never up).
-Status Thumbnail(const Meran& meran, const PictureAt& at, uint32_t cell, unsigned worker, RgbImage* thumbnail) {
+Status Thumbnail(const PictureAt& at, uint32_t cell, RgbImage* thumbnail) {
   try {
-    Dib dib;
-    const Status status = DecodePicture(meran, at, ProgressBar::DataFor(worker), &dib);
+    RgbImage picture;
+    const Status status = DecodeRgb(at, &picture);
     if (!status.ok()) return status;
-    RgbImage picture = DibToRgb(dib);
     uint32_t width = 0, height = 0;
     FitInside(picture.width, picture.height, cell, cell, &width, &height);
     *thumbnail = width == picture.width && height == picture.height ? std::move(picture)
                                                                     : ScaleDown(picture, width, height);
   } catch (const std::bad_alloc&) {
-    return FromResult(OutOfMemory);
+    return FromLibrary(KVR_ENOMEM);
   }
   return Status::Ok();
 }
@@ -123,13 +121,11 @@ int Run(Invocation& invocation) {
   if (!NumberOption(invocation, "cell", 16, 1024, 128, &cell)) return 2;
   if (!NumberOption(invocation, "columns", 1, 1000, 0, &columns)) return 2;
   if (!JobsOption(invocation, &jobs)) return 2;
-  const Plugins* plugins = invocation.plugins();
-  if (plugins == nullptr) return 1;
   const bool quiet = args.Has("quiet");
   Reporter& report = invocation.report();
 
   PackListing listing;
-  Status status = OpenPack(*plugins, pack, &listing);
+  Status status = OpenPack(pack, &listing);
   if (!status.ok()) {
     report.Fail(pack, status);
     return report.ExitCode();
@@ -168,14 +164,13 @@ int Run(Invocation& invocation) {
   std::vector<RgbImage> thumbnails(count);
   std::vector<Status> outcomes(count);
   {
-    ProgressBar bar("drawing " + BaseName(pack), count, jobs, ProgressBar::Wanted(quiet, count));
+    ProgressBar bar("drawing " + BaseName(pack), count, ProgressBar::Wanted(quiet, count));
     report.SetProgressBar(&bar);
     RunJobs(
         count, jobs,
-        [&](size_t i, unsigned worker) {
-          const PictureAt at{pack, listing.entries[i].position, listing.fileSize};
-          outcomes[i] = Thumbnail(plugins->meran, at, layout.cell, worker, &thumbnails[i]);
-          bar.EntryDone(worker);
+        [&](size_t i) {
+          outcomes[i] = Thumbnail(PictureAt::Entry(pack, listing, i), layout.cell, &thumbnails[i]);
+          bar.EntryDone();
         },
         [&](size_t i) {
           if (!outcomes[i].ok()) report.Fail(pack + ": " + listing.entries[i].name, outcomes[i]);

@@ -12,20 +12,6 @@ const OptionSpec kQuietOption = {"quiet", 'q', nullptr, "no progress bar and no 
 const OptionSpec kJobsOption = {"jobs", 'j', "N", "work on N entries at once (default: one per processor)"};
 const OptionSpec kJsonOption = {"json", 0, nullptr, "print JSON, one object a line, for scripts"};
 
-const Plugins* Invocation::plugins() {
-  if (plugins_ != nullptr) return plugins_.get();
-  if (loadFailed_) return nullptr;
-  std::unique_ptr<Plugins> loaded(new Plugins);
-  std::string error;
-  if (!loaded->Load(ProgramFolder(), &error)) {
-    PrintError(error);
-    loadFailed_ = true;
-    return nullptr;
-  }
-  plugins_ = std::move(loaded);
-  return plugins_.get();
-}
-
 int CommandUsageError(const Command& command, const std::string& message) {
   std::fprintf(stderr, "kvr %s: %s\nTry 'kvr %s --help'.\n", command.name, message.c_str(), command.name);
   return 2;

@@ -3,19 +3,17 @@
 // --help, and checks the number of operands before the command runs.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/arguments.h"
-#include "core/plugins.h"
 #include "core/report.h"
 
 namespace kvr {
 
 struct Command;
 
-// One run of a command: what was asked, where messages go, and the plug-ins.
+// One run of a command: what was asked, and where messages go.
 class Invocation {
  public:
   Invocation(const Command& command, ParsedArgs args) : command_(command), args_(std::move(args)) {}
@@ -24,10 +22,6 @@ class Invocation {
   const ParsedArgs& args() const { return args_; }
   Reporter& report() { return reporter_; }
 
-  // The plug-ins, loaded from this program's folder on first use; null after telling the user
-  // why they could not be loaded.
-  const Plugins* plugins();
-
   // Tells the user how the command line is wrong; returns the exit code for it, 2.
   int UsageError(const std::string& message) const;
 
@@ -35,8 +29,6 @@ class Invocation {
   const Command& command_;
   ParsedArgs args_;
   Reporter reporter_;
-  std::unique_ptr<Plugins> plugins_;
-  bool loadFailed_ = false;
 };
 
 struct Command {

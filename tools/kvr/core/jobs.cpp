@@ -21,12 +21,12 @@ unsigned ProcessorCount() {
   return hardware == 0 ? 1 : hardware;
 }
 
-void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t, unsigned)>& work,
+void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t)>& work,
              const std::function<void(size_t)>& inOrder, Reporter& report) {
   if (jobs > count) jobs = static_cast<unsigned>(count);
   if (jobs <= 1) {
     for (size_t i = 0; i < count; ++i) {
-      work(i, 0);
+      work(i);
       inOrder(i);
     }
     return;
@@ -38,7 +38,7 @@ void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t, unsig
   size_t next = 0;
   size_t reported = 0;
   std::exception_ptr failure;
-  auto worker = [&](unsigned number) {
+  auto worker = [&] {
     try {
       std::unique_lock<std::mutex> lock(mutex);
       for (;;) {
@@ -47,7 +47,7 @@ void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t, unsig
         if (failure != nullptr || next >= count) return;
         const size_t i = next++;
         lock.unlock();
-        work(i, number);
+        work(i);
         lock.lock();
         done[i] = true;
         const size_t before = reported;
@@ -63,7 +63,7 @@ void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t, unsig
   std::vector<std::thread> threads;
   try {
     threads.reserve(jobs - 1);
-    for (unsigned number = 1; number < jobs; ++number) threads.emplace_back(worker, number);
+    for (unsigned number = 1; number < jobs; ++number) threads.emplace_back(worker);
   } catch (const std::exception& error) {  // std::system_error, std::bad_alloc: no more threads
     try {
       report.Note("started " + std::to_string(threads.size() + 1) + " of " + std::to_string(jobs) + " jobs (" +
@@ -71,7 +71,7 @@ void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t, unsig
     } catch (const std::bad_alloc&) {  // the work goes on unannounced
     }
   }
-  worker(0);
+  worker();
   for (std::thread& thread : threads) thread.join();
   if (failure != nullptr) std::rethrow_exception(failure);
 }

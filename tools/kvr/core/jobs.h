@@ -1,5 +1,5 @@
-// --jobs: entries worked on by parallel threads, their results taken in entry order. The plug-ins
-// keep no state, so concurrent calls into them are safe.
+// --jobs: entries worked on by parallel threads, their results taken in entry order. libkvr
+// keeps no state, and an open pack may be read from several threads at once.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +12,8 @@ namespace kvr {
 // The number of processors this process may run on; at least 1.
 unsigned ProcessorCount();
 
-// Calls work(index, worker) for every index below `count` on up to `jobs` threads (`worker` is
-// the thread's number, below `jobs`; with one job everything runs on the calling thread). After
+// Calls work(index) for every index below `count` on up to `jobs` threads (with one job
+// everything runs on the calling thread). After
 // each, inOrder(index) is called for every index whose work and whose predecessors' work are
 // done, in order of index and never two at a time, so results can be reported as they come yet
 // in a fixed order. Work runs at most 2 × jobs entries ahead of the last one reported, so that
@@ -23,7 +23,7 @@ unsigned ProcessorCount();
 // A thread that cannot be started leaves its share to those that could, the calling thread at
 // least, and `report` notes it. An exception from work or inOrder on any thread stops the
 // handing out of entries; once every thread has ended, it is thrown again on the calling thread.
-void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t index, unsigned worker)>& work,
+void RunJobs(size_t count, unsigned jobs, const std::function<void(size_t index)>& work,
              const std::function<void(size_t index)>& inOrder, Reporter& report);
 
 }  // namespace kvr

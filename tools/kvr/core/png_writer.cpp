@@ -75,7 +75,7 @@ bool Write(FILE* stream, const PngPicture& picture, const png_color* palette, in
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (picture.indexed) png_set_PLTE(png, info, palette, paletteSize);
   png_write_info(png, info);
-  if (picture.bgr) png_set_bgr(png);
+  if (picture.bitDepth < 8) png_set_packing(png);  // libpng packs the one-a-byte indexes
   for (uint32_t y = 0; y < picture.height; ++y) png_write_row(png, picture.rows[y]);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);

@@ -13,11 +13,10 @@ namespace kvr {
 struct PngPicture {
   uint32_t width = 0;
   uint32_t height = 0;
-  // Indexed: 4 or 8 bits an index, the left pixel of a byte in its high bits; else RGB, 8 bits a
-  // channel, in the order red, green, blue, or blue, green, red when `bgr`.
+  // Indexed: one palette index a byte, written at `bitDepth` (4 or 8) bits an index; else RGB,
+  // 8 bits a channel, in the order red, green, blue.
   bool indexed = false;
   int bitDepth = 8;
-  bool bgr = false;
   std::vector<Rgb> palette;  // indexed only: 1 to 256 colours
   // One pointer a row, top row first, each row at least as long as the width needs.
   std::vector<const uint8_t*> rows;

@@ -9,8 +9,8 @@ namespace kvr {
 
 namespace {
 
-// The bar the plug-ins' callbacks report to; one at a time. The mutex keeps a bar from going
-// while the interrupt handler clears it.
+// The bar that is on the screen, if any; one at a time. The mutex keeps a bar from going while
+// the interrupt handler clears it.
 std::atomic<ProgressBar*> gCurrent{nullptr};
 std::mutex gCurrentMutex;
 
@@ -56,12 +56,10 @@ constexpr size_t kLeastCells = 4;
 // A label cut to fewer columns than this is left out.
 constexpr size_t kLeastLabel = 8;
 
-// The bar's line for `done` of `total` entries, `thousandths` of an entry each done in all, on a
-// terminal of `columns` columns: "LABEL [####....] 3/7", at most columns - 1 wide; the label is
+// The bar's line for `done` of `total` entries on a terminal of `columns` columns: "LABEL [####....] 3/7", at most columns - 1 wide; the label is
 // cut or left out where the line would not fit, and the line is empty where no bar of four cells
 // fits.
-std::string ProgressLine(const std::string& label, size_t done, size_t total, uint64_t thousandths,
-                         unsigned columns) {
+std::string ProgressLine(const std::string& label, size_t done, size_t total, unsigned columns) {
   // The line stays below the last column, so that the cursor never wraps onto a new line.
   const size_t room = columns > 0 ? columns - 1 : 0;
   const std::string count = " " + std::to_string(done) + "/" + std::to_string(total);
@@ -72,9 +70,8 @@ std::string ProgressLine(const std::string& label, size_t done, size_t total, ui
     shown = room >= fixed + kLeastCells + 1 + kLeastLabel ? CutToColumns(label, room - fixed - kLeastCells - 1) : "";
   }
   const size_t cells = room - fixed - (shown.empty() ? 0 : ColumnsOf(shown) + 1);
-  const uint64_t whole = uint64_t{total} * 1000;
-  const uint64_t part = thousandths > whole ? whole : thousandths;
-  const size_t filled = whole == 0 ? cells : static_cast<size_t>(part * cells / whole);
+  const size_t part = done > total ? total : done;
+  const size_t filled = total == 0 ? cells : static_cast<size_t>(uint64_t{part} * cells / total);
   std::string line = shown.empty() ? "[" : shown + " [";
   line.append(filled, '#');
   line.append(cells - filled, '.');
@@ -83,13 +80,8 @@ std::string ProgressLine(const std::string& label, size_t done, size_t total, ui
 
 }  // namespace
 
-ProgressBar::ProgressBar(std::string label, size_t total, unsigned workers, bool shown)
-    : label_(std::move(label)),
-      total_(total),
-      workers_(workers == 0 ? 1 : workers),
-      shown_(shown),
-      partial_(new std::atomic<uint32_t>[workers_]) {
-  for (unsigned i = 0; i < workers_; ++i) partial_[i] = 0;
+ProgressBar::ProgressBar(std::string label, size_t total, bool shown)
+    : label_(std::move(label)), total_(total), shown_(shown) {
   {
     std::lock_guard<std::mutex> current(gCurrentMutex);
     gCurrent = this;
@@ -120,23 +112,7 @@ bool ProgressBar::Wanted(bool quiet, size_t total) {
   return !quiet && total > 1 && isatty(STDERR_FILENO) == 1;
 }
 
-ProgressCallback ProgressBar::Callback() { return &ProgressBar::OnProgress; }
-
-int32_t PLUGIN_CALL ProgressBar::OnProgress(int32_t nNum, int32_t nDenom, LongPtr lData) {
-  ProgressBar* bar = gCurrent.load();
-  if (bar != nullptr) bar->Step(static_cast<unsigned>(lData), nNum, nDenom);
-  return 0;
-}
-
-void ProgressBar::Step(unsigned worker, int32_t num, int32_t denom) {
-  if (worker >= workers_ || denom <= 0 || num < 0) return;
-  const int32_t clamped = num > denom ? denom : num;
-  partial_[worker] = static_cast<uint32_t>(int64_t{clamped} * 1000 / denom);
-  Draw(false);
-}
-
-void ProgressBar::EntryDone(unsigned worker) {
-  if (worker < workers_) partial_[worker] = 0;
+void ProgressBar::EntryDone() {
   ++done_;
   Draw(done_.load() == total_);
 }
@@ -161,10 +137,7 @@ void ProgressBar::Draw(bool force) {
 }
 
 void ProgressBar::DrawLocked() {
-  const size_t done = done_.load();
-  uint64_t thousandths = uint64_t{done} * 1000;
-  for (unsigned i = 0; i < workers_; ++i) thousandths += partial_[i].load();
-  const std::string line = ProgressLine(label_, done, total_, thousandths, TerminalColumns());
+  const std::string line = ProgressLine(label_, done_.load(), total_, TerminalColumns());
   if (line.empty()) {  // no room for a bar: none is drawn, and none is left to clear
     if (drawn_) ClearLocked();
     return;

@@ -3,27 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugin_abi.h"
 #include "core/progress.h"
 #include "core/standard_output.h"
 
 namespace kvr {
 
-std::string ResultWords(int32_t rc) {
-  switch (rc) {
-    case Ok: return "no error";
-    case Cancelled: return "cancelled";
-    case NoImage: return "not a KVR image";
-    case OutOfMemory: return "out of memory";
-    case LockFailed: return "cannot lock memory";
-    case FileError: return "file error";
-    case BadArgument: return "bad argument";
-    case NotImplemented: return "not implemented";
-  }
-  return "unknown result " + std::to_string(rc);
+Status FromLibrary(kvr_error error) {
+  return error == KVR_OK ? Status::Ok() : Status::Fail(kvr_strerror(error));
 }
-
-Status FromResult(int32_t rc) { return rc == Ok ? Status::Ok() : Status::Fail(ResultWords(rc)); }
 
 Status FromErrno(const std::string& what, int error) {
   return Status::Fail(what + ": " + std::strerror(error), error);

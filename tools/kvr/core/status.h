@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "kvr.h"
+
 namespace kvr {
 
 class [[nodiscard]] Status {
@@ -30,11 +32,8 @@ class [[nodiscard]] Status {
   int systemError_ = 0;
 };
 
-// A plug-in's result code in words: 3 "not a KVR image", 6 "file error", ...
-std::string ResultWords(int32_t rc);
-
-// Ok for the result 0, else the failure in words.
-Status FromResult(int32_t rc);
+// Ok for KVR_OK, else libkvr's error in its own words ("out of memory").
+Status FromLibrary(kvr_error error);
 
 // A failed system call: "`what`: strerror(error)", with `error` kept as its systemError.
 Status FromErrno(const std::string& what, int error);

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/picture_size.h"
+
 #include "encode/quantiser_memory.h"
 
 namespace encoder {
@@ -11,24 +13,38 @@ using kvr::Status;
 
 namespace {
 
-// The tool's variants and libkvr's lie in the same order, libkvr's from 1.
-kvr_variant LibraryVariant(kvr::Variant variant) { return static_cast<kvr_variant>(static_cast<int>(variant) + 1); }
-kvr::Variant ToolVariant(kvr_variant variant) { return static_cast<kvr::Variant>(static_cast<int>(variant) - 1); }
-
 // The quantiser threads of this thread's encodes; 0 until SetQuantiserThreads.
 thread_local unsigned tQuantiserThreads = 0;
 
+// Where the first picture of the `length` bytes at `bytes` ends, as libkvr probes and lists
+// them; 0 when they begin with no picture. `*missing` is what they lack of that picture when they
+// end inside it.
+Status FirstPictureEnd(const uint8_t* bytes, size_t length, uint64_t* end, uint64_t* missing) {
+  kvr_probe_result probed;
+  Status status = kvr::FromLibrary(kvr_probe(bytes, length, &probed));
+  if (!status.ok()) return status;
+  *end = probed.kind == KVR_KIND_PICTURE ? probed.picture.length : 0;
+  *missing = probed.missing;
+  if (probed.kind != KVR_KIND_PACK) return Status::Ok();
+  kvr_pack* pack = nullptr;
+  status = kvr::FromLibrary(kvr_pack_open(bytes, length, &pack));
+  if (!status.ok()) return status;
+  kvr_entry first;
+  if (kvr_pack_entry(pack, 0, &first) == KVR_OK && first.position == 0) *end = first.picture.length;
+  kvr_pack_close(pack);
+  return Status::Ok();
+}
+
 }  // namespace
 
-bool ParseVariantChoice(const std::string& text, std::optional<kvr::Variant>* variant) {
-  if (text == "auto") {
-    variant->reset();
-    return true;
+bool ParseVariantChoice(const std::string& text, kvr_variant* variant) {
+  for (int named = KVR_VARIANT_AUTO; named <= KVR_VARIANT_LONG4; ++named) {
+    if (text == kvr_variant_name(static_cast<kvr_variant>(named))) {
+      *variant = static_cast<kvr_variant>(named);
+      return true;
+    }
   }
-  kvr::Variant named;
-  if (!kvr::VariantNamed(text, &named)) return false;
-  *variant = named;
-  return true;
+  return false;
 }
 
 Status EncodePicture(const kvr::RgbImage& image, const EncodeOptions& options, EncodedPicture* picture) {
@@ -41,7 +57,7 @@ Status EncodePicture(const kvr::RgbImage& image, const EncodeOptions& options, E
   }
   // Only a 4- or 8-bit variant asked for can quantise; it does so over the tool's allocator,
   // with a reserve held for it (quantiser_memory.h).
-  const bool mayQuantise = options.variant && *options.variant != kvr::Variant::DC;
+  const bool mayQuantise = options.variant != KVR_VARIANT_AUTO && options.variant != KVR_VARIANT_DC;
   std::optional<QuantiserReserve> reserve;
   unsigned threads = tQuantiserThreads;
   if (mayQuantise) {
@@ -49,20 +65,18 @@ Status EncodePicture(const kvr::RgbImage& image, const EncodeOptions& options, E
     if (!reserve->held()) return Status::Fail("out of memory");
     threads = reserve->threads();
   }
-  const kvr_encode_options asked{options.variant ? LibraryVariant(*options.variant) : KVR_VARIANT_AUTO,
-                                 options.dither ? 1 : 0, threads, QuantiserMalloc, QuantiserFree};
+  const kvr_encode_options asked{options.variant, options.dither ? 1 : 0, threads, QuantiserMalloc, QuantiserFree};
   void* bytes = nullptr;
   size_t size = 0;
   kvr_encode_result result;
   const kvr_error error =
       kvr_encode(image.rgb.data(), image.width, image.height, KVR_FORMAT_RGB8, &asked, &bytes, &size, &result);
-  if (error == KVR_EODD) {
-    return Status::Fail(std::to_string(image.width) + " × " + std::to_string(image.height) +
-                        " pixels: the long 4-bit variant cannot hold an odd number of pixels");
-  }
-  if (error != KVR_OK) return Status::Fail(kvr_strerror(error));
+  if (error == KVR_EODD) return Status::Fail(kvr::PixelsOf(image.width, image.height) + ": " + kvr_strerror(error));
+  if (error != KVR_OK) return kvr::FromLibrary(error);
   EncodedPicture out;
-  out.variant = ToolVariant(result.variant);
+  out.variant = result.variant;
+  out.width = image.width;
+  out.height = image.height;
   out.quantised = result.quantised != 0;
   out.colours = result.colours;
   const uint8_t* begin = static_cast<const uint8_t*>(bytes);
@@ -79,24 +93,42 @@ unsigned QuantiserThreadsFor(unsigned parallel, unsigned processors) {
 
 void SetQuantiserThreads(unsigned threads) { tQuantiserThreads = threads < 1 ? 1 : threads; }
 
+Status CheckKvrPicture(const uint8_t* bytes, size_t length) {
+  uint64_t end = 0, missing = 0;
+  const Status status = FirstPictureEnd(bytes, length, &end, &missing);
+  if (!status.ok()) return status;
+  if (missing > 0) {
+    return Status::Fail("truncated KVR picture: " + std::to_string(length) + " bytes of " +
+                        std::to_string(length + missing));
+  }
+  if (end == 0) return Status::Fail("not a KVR picture");
+  if (end != length) {
+    return Status::Fail("not a single KVR picture: the picture ends at byte " + std::to_string(end) + " of " +
+                        std::to_string(length));
+  }
+  return Status::Ok();
+}
+
 Status PackWriter::Open(const std::string& path, bool replace) { return file_.Open(path, replace); }
 
 Status PackWriter::Add(const uint8_t* picture, size_t length) {
-  kvr::PictureShape shape;
-  Status status = kvr::CheckKvrPicture(picture, length, &shape);
+  Status status = CheckKvrPicture(picture, length);
   if (!status.ok()) return status;
   kvr_pack_layout grown = layout_;
-  if (kvr_pack_layout_add(&grown, picture, length) == KVR_ETOOLARGE) {
+  const kvr_error error = kvr_pack_layout_add(&grown, picture, length);
+  if (error == KVR_ETOOLARGE) {
     // The pack as it would be, padding included, for the message.
-    grown.first_length = grown.count == 0 ? shape.length : grown.first_length;
-    grown.length += shape.length;
-    grown.last_length = shape.length;
+    grown.first_length = grown.count == 0 ? static_cast<uint32_t>(length) : grown.first_length;
+    grown.length += length;
+    grown.last_length = static_cast<uint32_t>(length);
     ++grown.count;
     uint32_t padding = 0;
     kvr_pack_layout_padding(&grown, &padding);
     return Status::Fail("the pack would grow to " + std::to_string(grown.length + padding) +
                         " bytes, more than the 2147483647 a pack can be");
   }
+  status = kvr::FromLibrary(error);
+  if (!status.ok()) return status;
   status = file_.Write(picture, length);
   if (!status.ok()) return status;
   layout_ = grown;

@@ -5,11 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/kvr_format.h"
 #include "core/output_file.h"
 #include "core/rgb_image.h"
 #include "core/status.h"
@@ -18,19 +16,21 @@
 namespace encoder {
 
 struct EncodeOptions {
-  std::optional<kvr::Variant> variant;  // none: auto
-  bool dither = false;                  // Floyd-Steinberg dithering where colours are reduced
+  kvr_variant variant = KVR_VARIANT_AUTO;
+  bool dither = false;  // Floyd-Steinberg dithering where colours are reduced
 };
 
-// The choices a user types: "auto" (none) or a variant's name, case and all ("pp", "PP", "DC",
-// "long4", "long8"). False, with `*variant` untouched, for any other text.
-bool ParseVariantChoice(const std::string& text, std::optional<kvr::Variant>* variant);
+// The choices a user types: "auto" or a variant's name, case and all ("pp", "PP", "DC", "long4",
+// "long8"), as kvr_variant_name names them. False, with `*variant` untouched, for any other text.
+bool ParseVariantChoice(const std::string& text, kvr_variant* variant);
 
 struct EncodedPicture {
-  kvr::Variant variant = kvr::Variant::DC;  // the variant written
-  bool quantised = false;                   // the colours were reduced to fit the palette
-  uint32_t colours = 0;                     // distinct colour words in the picture as written
-  std::vector<uint8_t> bytes;               // the whole picture: header, palette, pixels
+  kvr_variant variant = KVR_VARIANT_AUTO;  // the variant written
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool quantised = false;       // the colours were reduced to fit the palette
+  uint32_t colours = 0;         // distinct colour words in the picture as written
+  std::vector<uint8_t> bytes;   // the whole picture: header, palette, pixels
 };
 
 // Encodes `image` as `options` ask, with kvr_encode, on the quantiser threads this thread was
@@ -54,6 +54,11 @@ unsigned QuantiserThreadsFor(unsigned parallel, unsigned processors);
 
 // Quantisations started by the calling thread from now on use at most `threads` threads.
 void SetQuantiserThreads(unsigned threads);
+
+// Ok when the `length` bytes at `bytes` are exactly one whole KVR picture, as libkvr tells it;
+// else why not: "not a KVR picture", "truncated KVR picture: 41 bytes of 42", "not a single KVR
+// picture: the picture ends at byte 42 of 43".
+kvr::Status CheckKvrPicture(const uint8_t* bytes, size_t length);
 
 // Writes a pack through an OutputFile, laid out by libkvr (kvr_pack_layout): the pack appears
 // under its name whole, after Finish, or not at all (when any step fails, or the writer is

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kvr_format.h"
+#include "core/picture_size.h"
 
 namespace encoder {
 
@@ -104,8 +104,7 @@ bool RunDecode(PngDecode* decode) {
   png_read_info(png, info);
   decode->width = png_get_image_width(png, info);
   decode->height = png_get_image_height(png, info);
-  if (decode->width < 1 || decode->width > kvr::kMaxSide || decode->height < 1 ||
-      decode->height > kvr::kMaxSide) {
+  if (!kvr::CheckPictureSize(decode->width, decode->height).ok()) {
     decode->sizeRefused = true;
     return false;
   }

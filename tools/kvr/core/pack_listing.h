@@ -1,15 +1,16 @@
-// Files as a viewer sees them: what the plug-ins take a file for, and the entries Tobek lists in a
-// pack, with the one thing a listing does not say: that the pack was cut short.
+// A pack's entries, as libkvr lists them (the names and positions the archive plug-in gives), and
+// the one thing a viewer's listing does not say: that the pack was cut short.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/file_kind.h"
-#include "core/kvr_format.h"
-#include "core/plugins.h"
+#include "core/file_bytes.h"
+#include "core/input_kind.h"
 #include "core/status.h"
+#include "kvr.h"
 
 namespace kvr {
 
@@ -17,6 +18,7 @@ struct PackEntry {
   std::string name;  // as listed: 000.KVR, 001.KVR, ...
   uint64_t position = 0;
   uint64_t length = 0;
+  PictureFacts picture;
 };
 
 // A picture header after the last listed entry whose picture runs past the end of the file.
@@ -31,18 +33,22 @@ struct PackListing {
   uint64_t fileSize = 0;
   std::vector<PackEntry> entries;
   PackCut cut;
+  // The pack, open on its file and read by libkvr (from any number of threads at once) until the
+  // last holder lets it go.
+  std::shared_ptr<kvr_pack> pack;
 };
 
-// The entries GetArchiveInfo lists for the pack `path` (a pack from its first byte), then a look
-// for a cut: a walk ends silently before a picture that runs past the end, so the bytes right after
-// the last entry (or at the start, when nothing was listed), at the positions where the next
-// picture could begin, are shown to Meran's IsSupported. A pack in which nothing is listed and no
-// cut is seen fails with Tobek's result.
-Status ListPack(const Plugins& plugins, const std::string& path, PackListing* listing);
+// The pack `path` walked from its first byte: its entries, and where it ends inside a picture. A
+// pack in which nothing is listed and no cut is seen fails as a viewer's listing does ("not a KVR
+// image").
+Status ListPack(const std::string& path, PackListing* listing);
 
 // ListPack of a file that ClassifyFile takes for a pack; any other file fails, with a word on
 // what it is instead.
-Status OpenPack(const Plugins& plugins, const std::string& path, PackListing* listing);
+Status OpenPack(const std::string& path, PackListing* listing);
+
+// Entry `index`'s bytes, exactly as the pack holds them.
+Status ReadEntry(const PackListing& listing, size_t index, Bytes* bytes);
 
 // "cut short: the picture after 004.KVR, at byte 5120, needs 1048 bytes and 96 remain"
 std::string CutMessage(const PackListing& listing);
