@@ -16,6 +16,7 @@
 #include "core/file_bytes.h"
 #include "core/image_scale.h"
 #include "core/png_writer.h"
+#include "core/status.h"
 
 namespace kvr {
 
@@ -28,10 +29,6 @@ constexpr uint32_t kMostEnlargement = 4;
 constexpr size_t kSheetColumns = 2;
 constexpr size_t kSheetEntries = 4;
 const uint8_t kGround[3] = {24, 24, 24};
-
-Status FromLibkvr(kvr_error error) {
-  return error == KVR_OK ? Status::Ok() : Status::Fail(kvr_strerror(error));
-}
 
 RgbImage FromPixels(void* pixels, const kvr_picture_info& info) {
   RgbImage image;
@@ -102,18 +99,18 @@ Status DrawThumbnail(const std::string& input, uint32_t size, RgbImage* thumbnai
   if (!status.ok()) return status;
   close(descriptor);
   kvr_probe_result probe;
-  status = FromLibkvr(kvr_probe_file(input.c_str(), &probe));
+  status = FromLibrary(kvr_probe_file(input.c_str(), &probe));
   if (!status.ok()) return status;
   if (probe.kind == KVR_KIND_NEITHER) return Status::Fail("neither a KVR picture nor a KVR pack");
   if (probe.kind == KVR_KIND_PICTURE) {
     void* pixels = nullptr;
     kvr_picture_info info;
-    status = FromLibkvr(kvr_decode_file(input.c_str(), KVR_FORMAT_RGB8, &pixels, nullptr, &info, nullptr));
+    status = FromLibrary(kvr_decode_file(input.c_str(), KVR_FORMAT_RGB8, &pixels, nullptr, &info, nullptr));
     if (status.ok()) *thumbnail = Fit(FromPixels(pixels, info), size);
     return status;
   }
   kvr_pack* pack = nullptr;
-  status = FromLibkvr(kvr_pack_open_file(input.c_str(), &pack));
+  status = FromLibrary(kvr_pack_open_file(input.c_str(), &pack));
   if (!status.ok()) return status;
   if (kvr_pack_count(pack) == 0) {
     status = Status::Fail("a pack cut short inside its first picture");
