@@ -11,7 +11,7 @@ from __future__ import annotations
 import ctypes
 import os
 from ctypes import (POINTER, Structure, c_char, c_char_p, c_int, c_size_t, c_uint, c_uint8,
-                    c_uint32, c_uint64, c_void_p)
+                    c_uint16, c_uint32, c_uint64, c_void_p)
 
 # The soname: the wheel carries the library under this name beside this file; without it, the
 # system's (a libkvr package) is found by the dynamic loader.
@@ -91,6 +91,7 @@ SIGNATURES = {
     "kvr_decode": (c_int, [c_void_p, c_size_t, c_int, c_void_p, c_size_t, _info_p, _palette_p]),
     "kvr_decode_alloc": (c_int, [c_void_p, c_size_t, c_int, _out_p, _size_p, _info_p, _palette_p]),
     "kvr_decode_file": (c_int, [c_char_p, c_int, _out_p, _size_p, _info_p, _palette_p]),
+    "kvr_palette_words": (c_int, [c_void_p, c_size_t, POINTER(c_uint16), POINTER(c_uint32)]),
     "kvr_free": (None, [c_void_p]),
     "kvr_pack_open": (c_int, [c_void_p, c_size_t, _out_p]),
     "kvr_pack_open_file": (c_int, [c_char_p, _out_p]),
