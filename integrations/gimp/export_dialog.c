@@ -15,7 +15,7 @@ static gchar* AsOpenedLabel(gint32 image) {
   if (ExportsPack(image, EXPORT_PACK_AS_OPENED)) return g_strdup("As opened (each picture as it was)");
   kvr_palette colour_map;
   const int indexed = ReadColourMap(image, &colour_map);
-  const ExportSource source = {indexed, (int)colour_map.count, 1, OpenedImageVariant(image)};
+  const ExportSource source = {indexed, (int)colour_map.count, 1, OpenedImageVariant(image), 0, 0};
   return g_strdup_printf("As opened (%s)", kvr_variant_name(PlanExport(EXPORT_AS_OPENED, &source).variant));
 }
 

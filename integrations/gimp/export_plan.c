@@ -18,14 +18,22 @@ static int HasLongHeader(kvr_variant variant) {
   return variant == KVR_VARIANT_LONG4 || variant == KVR_VARIANT_LONG8;
 }
 
+/* Whether `variant` stores every index of `source` as it is: 4-bit ones store none for the last
+ * pixel of an odd count, which a reader shows as entry 0. */
+static int HoldsEveryIndex(kvr_variant variant, const ExportSource* source) {
+  return PaletteEntries(variant) != 16 || !source->odd_pixels || source->last_index == 0;
+}
+
 ExportPlan PlanExport(int requested, const ExportSource* source) {
   ExportPlan plan;
   if (requested != EXPORT_AS_OPENED && requested != KVR_VARIANT_AUTO) {
     plan.variant = (kvr_variant)requested;
   } else if (source->indexed) {
     const int longHeader = requested == EXPORT_AS_OPENED && HasLongHeader(source->opened);
-    if (source->colours <= 16) {
-      plan.variant = longHeader ? KVR_VARIANT_LONG4 : KVR_VARIANT_pp;
+    const kvr_variant four = longHeader ? KVR_VARIANT_LONG4 : KVR_VARIANT_pp;
+    const int fourHolds = HoldsEveryIndex(four, source) && !(longHeader && source->odd_pixels);
+    if (source->colours <= 16 && fourHolds) {
+      plan.variant = four;
     } else {
       plan.variant = longHeader ? KVR_VARIANT_LONG8 : KVR_VARIANT_PP;
     }
@@ -34,7 +42,10 @@ ExportPlan PlanExport(int requested, const ExportSource* source) {
   } else {
     plan.variant = KVR_VARIANT_AUTO;
   }
-  plan.exact = source->indexed && source->opaque && source->colours <= PaletteEntries(plan.variant);
+  /* A 4-bit variant asked of a layer whose last index it cannot store goes through colours, where
+   * the encoder puts the last pixel's colour at entry 0, so every pixel keeps its colour. */
+  plan.exact = source->indexed && source->opaque && source->colours <= PaletteEntries(plan.variant) &&
+               HoldsEveryIndex(plan.variant, source);
   return plan;
 }
 

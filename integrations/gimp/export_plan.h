@@ -16,6 +16,10 @@ typedef struct ExportSource {
   int colours;
   int opaque;         /* 1 when every pixel is fully opaque */
   kvr_variant opened; /* the variant the picture was opened from, KVR_VARIANT_AUTO for none */
+  /* A 4-bit picture of an odd pixel count stores no index for its last pixel (a reader shows
+   * entry 0), and the long 4-bit variant holds no odd count at all. */
+  int odd_pixels;     /* 1 when width × height is odd */
+  int last_index;     /* an indexed layer's index of its last pixel */
 } ExportSource;
 
 typedef struct ExportPlan {
@@ -25,7 +29,9 @@ typedef struct ExportPlan {
 
 /* The plan for `source` when `requested` (EXPORT_AS_OPENED or a kvr_variant) was asked for.
  * An indexed layer keeps its indexes whenever the variant's palette holds its colour map, as
- * 4-bit for at most 16 entries, else 8-bit, with the long header when it was opened from one;
+ * 4-bit for at most 16 entries, else 8-bit, with the long header when it was opened from one
+ * (8-bit, too, when 4-bit cannot hold its last pixel's index: an odd pixel count whose last
+ * index is not 0, or any odd count with the long header);
  * anything else has its colours encoded: as opened, or direct colour for a picture that was not
  * opened from KVR. */
 ExportPlan PlanExport(int requested, const ExportSource* source);

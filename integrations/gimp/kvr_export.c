@@ -96,9 +96,10 @@ static gboolean EncodeLayer(ExportJob* job, gint32 layer, kvr_variant opened, co
 
   /* An indexed layer is read as its indexes (with their alpha) first, and as colours only when
    * they cannot be written as they are. */
-  ExportSource source = {job->indexed, (int)job->colour_map.count, 1, opened};
+  ExportSource source = {job->indexed, (int)job->colour_map.count, 1, opened, (int)((width * height) % 2), 0};
   guchar* pixels = job->indexed ? ReadLayer(layer, NULL, &size, &source.opaque)
                                 : ReadColours(layer, &size, &source.opaque);
+  if (pixels != NULL && job->indexed) source.last_index = pixels[size - size / ((size_t)width * height)];
   const ExportPlan plan = PlanExport(job->options->variant, &source);
   if (pixels != NULL && job->indexed && !plan.exact) {
     g_free(pixels);

@@ -44,6 +44,10 @@ void Define(CaseList& cases) {
   cases.Open("indexed-long8", cases.Write("indexed-long8.kvr", Encoded("encoded-long8-12x7").bytes),
              {{"long8-auto.kvr", "auto"}});
   cases.Open("indexed-pp", cases.Write("indexed-pp.kvr", Encoded("encoded-pp-7x5").bytes), {{"pp-PP.kvr", "PP"}});
+  // 7 × 5 is odd: a 4-bit picture stores no index for the last pixel, here painted entry 3.
+  cases.Open("odd-last", cases.Path("indexed-pp.kvr"),
+             {{"odd-auto.kvr", "auto"}, {"odd-as-opened.kvr"}, {"odd-pp.kvr", "pp"}, {"odd-long4.kvr", "long4"}},
+             "(gimp-drawable-set-pixel (car (kvr-layers image)) 6 4 1 #(3))");
 
   std::string colour_map = "(kvr-set-colormap image #(";
   for (const Rgb& colour : OffGridColourMap()) {
@@ -151,6 +155,26 @@ TEST(Export, IndexedInTheVariantAsked) {
   EXPECT_FALSE(fixtures::FileExists(ScratchFile("PP-long4.kvr")));
   EXPECT_TRUE(LogHas("Could not export '" + ScratchFile("PP-long4.kvr") +
                      "': the image cannot be written as long4: the long 4-bit variant cannot hold an odd number"));
+}
+
+// An indexed layer of an odd pixel count whose last index is not 0 loses no pixel: auto and as
+// opened keep every index as 8-bit; pp asked for goes through colours, every pixel's colour kept.
+TEST(Export, AnOddPixelCountKeepsItsLastPixel) {
+  Picture opened = Decode(Encoded("encoded-pp-7x5").bytes);
+  ASSERT_NE(opened.palette[3], opened.palette[0]);
+  opened.indexes.back() = 3;
+  std::copy(opened.palette[3].begin(), opened.palette[3].end(), opened.rgb.end() - 3);
+  for (const char* file : {"odd-auto.kvr", "odd-as-opened.kvr"}) {
+    SCOPED_TRACE(file);
+    const Picture picture = ExportedPicture("odd-last", file);
+    EXPECT_EQ(picture.info.variant, KVR_VARIANT_PP);
+    EXPECT_TRUE(picture.indexes == opened.indexes) << "indexes differ";
+    EXPECT_TRUE(picture.rgb == opened.rgb) << "pixels differ";
+  }
+  const Picture four = ExportedPicture("odd-last", "odd-pp.kvr");
+  EXPECT_EQ(four.info.variant, KVR_VARIANT_pp);
+  EXPECT_TRUE(four.rgb == opened.rgb) << "pixels differ";
+  EXPECT_FALSE(Exported("odd-last", "odd-long4.kvr"));
 }
 
 // Colours a KVR palette cannot hold are written as the nearest it holds (worked out by hand:
