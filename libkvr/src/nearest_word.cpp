@@ -1,5 +1,6 @@
 #include "nearest_word.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -43,35 +44,58 @@ class NearestWord {
     for (size_t k = 0; k < count_; ++k) {
       const Rgb8 widened = WidenColourWord(words[k]);
       palette_[k] = Colour{gamma.level[widened.red], gamma.level[widened.green], gamma.level[widened.blue]};
+      byGreen_[k] = static_cast<uint8_t>(k);
     }
+    std::sort(byGreen_.begin(), byGreen_.begin() + count_,
+              [this](uint8_t a, uint8_t b) { return palette_[a].green < palette_[b].green; });
+    for (size_t k = 0; k < count_; ++k) greens_[k] = palette_[byGreen_[k]].green;
     // A pixel nearer to an entry than half the way to that entry's nearest neighbour has that
     // entry as its nearest: a quarter of the squared distance, the test libimagequant makes.
     for (size_t k = 0; k < count_; ++k) {
       float nearest = std::numeric_limits<float>::max();
       for (size_t j = 0; j < count_; ++j) {
-        if (j != k && Distance(palette_[k], palette_[j]) < nearest) nearest = Distance(palette_[k], palette_[j]);
+        if (j != k) nearest = std::min(nearest, Distance(palette_[k], palette_[j]));
       }
       sureWithin_[k] = nearest / 4.0f;
     }
   }
 
-  // The nearest entry to `colour`, tried first at `guess` (a neighbour's), the lowest index among
-  // equally near ones otherwise.
+  // The nearest entry to `colour`, tried first at `guess` (a neighbour's); among equally near
+  // entries the lowest index.
   uint8_t Find(const Colour& colour, uint8_t guess) const {
-    if (Distance(colour, palette_[guess]) < sureWithin_[guess]) return guess;
-    std::array<float, 256> distances;
-    for (size_t k = 0; k < count_; ++k) distances[k] = Distance(colour, palette_[k]);
-    size_t best = 0;
-    for (size_t k = 1; k < count_; ++k) {
-      if (distances[k] < distances[best]) best = k;
+    float best = Distance(colour, palette_[guess]);
+    if (best < sureWithin_[guess]) return guess;
+    uint8_t found = guess;
+    // Outwards from the pixel's green along the entries sorted by green: an entry whose green
+    // alone is farther than the best so far cannot be nearer, nor can any beyond it.
+    auto consider = [&](size_t at) {
+      const float green = greens_[at] - colour.green;
+      if (green * green > best) return false;
+      const uint8_t k = byGreen_[at];
+      const float d = Distance(colour, palette_[k]);
+      if (d < best || (d == best && k < found)) {
+        best = d;
+        found = k;
+      }
+      return true;
+    };
+    const size_t middle = static_cast<size_t>(std::lower_bound(greens_.begin(), greens_.begin() + count_, colour.green) -
+                                              greens_.begin());
+    size_t up = middle, down = middle;
+    bool goUp = up < count_, goDown = down > 0;
+    while (goUp || goDown) {
+      if (goUp) goUp = consider(up) && ++up < count_;
+      if (goDown) goDown = consider(down - 1) && --down > 0;
     }
-    return static_cast<uint8_t>(best);
+    return found;
   }
 
  private:
   size_t count_;
   std::array<Colour, 256> palette_;
   std::array<float, 256> sureWithin_;
+  std::array<uint8_t, 256> byGreen_;  // the entries in order of green
+  std::array<float, 256> greens_;     // their greens, in that order
 };
 
 }  // namespace
