@@ -14,7 +14,8 @@ namespace {
 // libimagequant compares colours after raising each 8-bit channel v to (v / 255) ^ (0.5499 /
 // 0.45455) (its internal gamma over the input's default gamma), kept as a float, and takes the
 // squared distance green first, then red plus blue, in floats. Done the same way here, so that
-// equal inputs give the same nearest colour.
+// the nearest word is libimagequant's, but where two words are exactly as near: libimagequant
+// takes the one its search meets first, this the lower index.
 struct GammaTable {
   std::array<float, 256> level;
   GammaTable() {
@@ -104,7 +105,10 @@ void MapToNearestWords(const RgbPixels& image, const std::vector<uint16_t>& word
   const NearestWord nearest(words);
   const GammaTable& gamma = Gamma();
   indexes->resize(size_t{image.width} * image.height);
-  for (uint32_t y = 0; y < image.height; ++y) {
+  // Rows on the quantiser's threads (as the caller set them): each row is mapped on its own.
+  const int64_t height = image.height;
+#pragma omp parallel for schedule(static)
+  for (int64_t y = 0; y < height; ++y) {
     const uint8_t* row = image.rgb + 3 * size_t{image.width} * y;
     uint8_t* out = indexes->data() + size_t{image.width} * y;
     uint8_t last = 0;  // neighbouring pixels mostly share an entry
