@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "colour_word.h"
+#include "nearest_word.h"
 
 namespace libkvr {
 
@@ -50,12 +51,9 @@ class QuantiserThreads {
 };
 
 // Runs the quantiser over `rgba` (the pixels of a width × height picture, which must outlive
-// `*run`) for at most `maxColours` colours, with `fixed` colours that it must use as they are.
-// With as many fixed colours as the limit, the palette is exactly those colours and the run only
-// maps the pixels to them.
-kvr_error Quantise(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
-                   uint32_t maxColours, const std::vector<uint16_t>& fixed, const QuantiserSettings& settings,
-                   Run* run) {
+// `*run`) for at most `maxColours` colours.
+kvr_error Quantise(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height, uint32_t maxColours,
+                   const QuantiserSettings& settings, Run* run) {
   run->attr.reset(settings.malloc != nullptr ? liq_attr_create_with_allocator(settings.malloc, settings.free)
                                              : liq_attr_create());
   if (!run->attr) return KVR_ENOMEM;
@@ -64,12 +62,6 @@ kvr_error Quantise(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t he
   run->image.reset(liq_image_create_rgba(run->attr.get(), rgba.data(), static_cast<int>(width),
                                          static_cast<int>(height), 0));
   if (!run->image) return KVR_ENOMEM;
-  for (uint16_t word : fixed) {
-    const Rgb8 colour = WidenColourWord(word);
-    rc = liq_image_add_fixed_color(run->image.get(),
-                                   liq_color{colour.red, colour.green, colour.blue, 255});
-    if (rc != LIQ_OK) return QuantiserFailure(rc);
-  }
   liq_result* result = nullptr;
   rc = liq_image_quantize(run->image.get(), run->attr.get(), &result);
   if (rc != LIQ_OK) return QuantiserFailure(rc);
@@ -77,17 +69,24 @@ kvr_error Quantise(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t he
   return KVR_OK;
 }
 
-// The words nearest to the result's palette, each once.
-std::vector<uint16_t> PaletteWords(const liq_palette* palette) {
+// The words nearest to the palette's entries, each once, and for every entry the index of its
+// word among them.
+struct PaletteWords {
   std::vector<uint16_t> words;
+  std::vector<uint8_t> indexOfEntry;
+};
+
+PaletteWords WordsOf(const liq_palette* palette) {
+  PaletteWords out;
   for (unsigned k = 0; k < palette->count; ++k) {
     const liq_color& c = palette->entries[k];
     const uint16_t word = NearestColourWord(Rgb8{c.r, c.g, c.b});
-    bool seen = false;
-    for (uint16_t have : words) seen = seen || have == word;
-    if (!seen) words.push_back(word);
+    size_t at = 0;
+    while (at < out.words.size() && out.words[at] != word) ++at;
+    if (at == out.words.size()) out.words.push_back(word);
+    out.indexOfEntry.push_back(static_cast<uint8_t>(at));
   }
-  return words;
+  return out;
 }
 
 }  // namespace
@@ -104,43 +103,34 @@ kvr_error QuantiseToWords(const RgbPixels& image, uint32_t maxColours, const Qua
     rgba[4 * k + 3] = 255;
   }
 
-  // First run: the palette for the picture's own colours, moved to words.
-  std::vector<uint16_t> words;
-  {
-    Run first;
-    const kvr_error error = Quantise(rgba, image.width, image.height, maxColours, {}, settings, &first);
-    if (error != KVR_OK) return error;
-    words = PaletteWords(liq_get_palette(first.result.get()));
-  }
-  if (words.size() == 1) {
-    // Every colour moved to one word: nothing is left to map. (The quantiser takes no limit
-    // below 2.)
-    *palette = words;
-    indexes->assign(pixels, 0);
+  Run run;
+  kvr_error error = Quantise(rgba, image.width, image.height, maxColours, settings, &run);
+  if (error != KVR_OK) return error;
+
+  if (!settings.dither) {
+    // Every pixel to the nearest of the palette's words.
+    PaletteWords words = WordsOf(liq_get_palette(run.result.get()));
+    std::vector<uint8_t> mapped;
+    MapToNearestWords(image, words.words, &mapped);
+    *palette = std::move(words.words);
+    *indexes = std::move(mapped);
     return KVR_OK;
   }
 
-  // Second run: the pixels mapped to exactly those words.
-  Run second;
-  const kvr_error error = Quantise(rgba, image.width, image.height, static_cast<uint32_t>(words.size()),
-                                   words, settings, &second);
-  if (error != KVR_OK) return error;
-  liq_error rc = liq_set_dithering_level(second.result.get(), settings.dither ? 1.0f : 0.0f);
+  // Dithered against the palette's own colours, then every entry shown as its word: only the
+  // palette's error is spread, and the words' rounding stays where it falls.
+  liq_error rc = liq_set_dithering_level(run.result.get(), 1.0f);
   if (rc != LIQ_OK) return QuantiserFailure(rc);
   std::vector<uint8_t> mapped(pixels);
-  rc = liq_write_remapped_image(second.result.get(), second.image.get(), mapped.data(), mapped.size());
+  rc = liq_write_remapped_image(run.result.get(), run.image.get(), mapped.data(), mapped.size());
   if (rc != LIQ_OK) return QuantiserFailure(rc);
-  // The palette is read after the mapping, which may reorder it.
-  const liq_palette* final = liq_get_palette(second.result.get());
-  std::vector<uint16_t> finalWords(final->count);
-  for (unsigned k = 0; k < final->count; ++k) {
-    const liq_color& c = final->entries[k];
-    finalWords[k] = NearestColourWord(Rgb8{c.r, c.g, c.b});
+  // The palette is read after the mapping, which refines it.
+  PaletteWords words = WordsOf(liq_get_palette(run.result.get()));
+  for (uint8_t& index : mapped) {
+    if (index >= words.indexOfEntry.size()) return KVR_EQUANTISE;  // an index outside its own palette
+    index = words.indexOfEntry[index];
   }
-  for (uint8_t index : mapped) {
-    if (index >= finalWords.size()) return KVR_EQUANTISE;  // an index outside its own palette
-  }
-  *palette = std::move(finalWords);
+  *palette = std::move(words.words);
   *indexes = std::move(mapped);
   return KVR_OK;
 }

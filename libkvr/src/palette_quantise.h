@@ -33,10 +33,13 @@ struct QuantiserSettings {
 //
 // The quantiser sees the picture's own colours, not colours already moved to colour words: its
 // choice of palette is made on what the picture shows, and moving the picture to words first
-// would hand it colour steps of 4 to 8 that it takes for detail. Its palette is then moved to
-// the nearest words, and the pixels are mapped (and dithered) a second time against exactly
-// those words, so that every index, and every error the dithering spreads, is measured against
-// the colour a reader will show.
+// would hand it colour steps of 4 to 8 that it takes for detail. It runs once. Its palette is
+// moved to the nearest words; without dithering every pixel then takes the nearest of those
+// words (as libimagequant measures colours), which is what a second quantisation with every
+// word fixed used to give. With dithering, the quantiser dithers against its own palette and
+// each entry is then shown as its word: only the palette's error is spread, not the words'
+// 15-bit rounding, so that a flat area whose colour has no exact word stays one colour instead
+// of a speckle of two.
 kvr_error QuantiseToWords(const RgbPixels& image, uint32_t maxColours, const QuantiserSettings& settings,
                           std::vector<uint16_t>* palette, std::vector<uint8_t>* indexes);
 

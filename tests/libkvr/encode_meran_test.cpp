@@ -140,7 +140,7 @@ size_t DistinctColours(const std::vector<Rgb8>& colours) {
 TEST(EncodeAgainstMeran, ReducedPicturesKeepToTheirPaletteWithinTheMeasuredError) {
   // A photograph-like picture of thousands of colour words. The error is the mean over pixels
   // and channels of |shown - original| in 8-bit levels; the bounds are the errors measured on
-  // this picture with libimagequant 2.17 (2.97, 3.33, 10.40 and 12.41 levels for 256, 256
+  // this picture with libimagequant 2.17 (2.97, 3.35, 10.40 and 12.30 levels for 256, 256
   // dithered, 16 and 16 dithered colours) and about 8% to spare. The mapping alone, as direct
   // colour, costs 1.44 levels; dithering spreads the error to look smoother, which costs mean
   // error rather than saving it.
