@@ -90,7 +90,7 @@ void BM_LibpngBaseline(benchmark::State& state) {
   for (auto _ : state) {
     for (size_t i = 0; i < kPictures; ++i) {
       FILE* file = std::fopen((out + "/" + std::to_string(i) + ".png").c_str(), "wb");
-      if (file == nullptr || !kvr::WritePictureAsPng(file, pictures[i % kDistinct]).ok()) std::abort();
+      if (file == nullptr || !kvr::WritePictureAsPng(file, pictures[i % kDistinct], kvr::PngCompression::Default).ok()) std::abort();
       std::fclose(file);
     }
   }

@@ -1,8 +1,11 @@
-// PNG files through libpng: indexed (bit depth 4 or 8, with a palette) or RGB (8 bits a channel).
+// PNG files of our own making: indexed (bit depth 4 or 8, with a palette) or RGB (8 bits a
+// channel). The rows are filtered into one buffer and compressed whole by libdeflate, framed by
+// a small chunk writer (signature, IHDR, PLTE, IDAT, IEND, each chunk with its CRC).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/rgb_image.h"
@@ -22,8 +25,18 @@ struct PngPicture {
   std::vector<const uint8_t*> rows;
 };
 
-// Writes `picture` to `stream` with libpng's default compression and filters. On failure the
-// message is libpng's.
-Status WritePng(FILE* stream, const PngPicture& picture);
+// How hard the deflate stream is worked: what `--compression` names.
+enum class PngCompression { Fast, Default, Best };
+
+// "fast", "default" or "best"; false, `*compression` untouched, for any other text.
+bool ParsePngCompression(const std::string& text, PngCompression* compression);
+
+// The libdeflate level of each (measured by bench/png_bench.cpp, see png_writer.cpp).
+int DeflateLevel(PngCompression compression);
+
+// Writes `picture` to `stream`. On failure: "cannot write: <the system's reason>" (with its
+// errno) for a failed write, "out of memory", or "cannot write PNG: <why>" for a picture that
+// cannot be a PNG file.
+Status WritePng(FILE* stream, const PngPicture& picture, PngCompression compression = PngCompression::Default);
 
 }  // namespace kvr
