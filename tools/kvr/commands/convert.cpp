@@ -187,13 +187,16 @@ const Command& ConvertCommand() {
       "picture a.kvr becomes DIR/a.png; a pack p.kvr becomes DIR/p/000.png, DIR/p/001.png, ...,\n"
       "one file for each listed entry. DIR defaults to the folder of each INPUT. PNG files of 4-\n"
       "and 8-bit pictures are indexed, with the picture's palette; direct colour becomes RGB. A BMP\n"
-      "file is the bitmap exactly as the image plug-in hands it over, behind a file header.\n"
-      "--compression trades time for size: fast (libdeflate's level 1), default (level 6: several\n"
-      "times quicker than libpng's default and a little smaller) or best (level 12). Files\n"
+      "file is the bitmap exactly as the image plug-in hands it over, behind a file header. Files\n"
       "that exist are left alone unless --force is given; a file is either written whole or not at\n"
       "all. An input whose output another input writes too, or whose output is an input, is\n"
       "refused. A pack cut short gives the entries before the cut, names the cut, and exits with 1.\n"
-      "When no output can be written (no space left, say), the run stops and says how many were not.\n",
+      "When no output can be written (no space left, say), the run stops and says how many were not.\n"
+      "\n"
+      "--compression chooses how hard PNG files are compressed; the pixels are the same. fast is\n"
+      "the quickest; default takes about a third longer for files about 3 % smaller; best makes\n"
+      "files about 7 % smaller than default's at some 35 times its compression time, for files\n"
+      "that are kept.\n",
       {kOutputFolderOption,
        {"format", 0, "FORMAT", "png (the default) or bmp"},
        kCompressionOption,

@@ -66,8 +66,9 @@ size_t RowBytes(const PngPicture& picture) {
 }
 
 // Every row behind its filter byte, as the deflate stream takes them. Indexed rows go
-// unfiltered and RGB rows with Sub: on the benchmark's pictures (bench/png_bench.cpp) that is
-// the smallest and quickest choice; see docs/benchmarks.md.
+// unfiltered and RGB rows with Sub: on kvr_bench's pictures, at every level from 1 to 12, that
+// is the smallest of the five filters and of libpng's adaptive choice among them (which costs
+// several times the time of one filter); see docs/benchmarks.md.
 void FilterRows(const PngPicture& picture, std::vector<uint8_t>* filtered) {
   const size_t rowBytes = RowBytes(picture);
   filtered->resize((rowBytes + 1) * picture.height);
@@ -136,16 +137,18 @@ bool ParsePngCompression(const std::string& text, PngCompression* compression) {
   return true;
 }
 
-// Measured by bench/png_bench.cpp on 1,000 pictures of 640 x 480 (docs/benchmarks.md):
-// level 1 is the quickest; level 6 is several times quicker than libpng's default and smaller;
-// level 12 is the smallest libdeflate makes.
+// Measured on kvr_bench's pictures (docs/benchmarks.md, "PNG writing"), the compression alone
+// against libpng's defaults over the same pixels: level 1 takes 0.19 of the time for 0.98 of the
+// size, level 4 0.24 for 0.95, level 6 0.36 for 0.93, level 9 2.0 for 0.91, level 12 (the
+// smallest libdeflate makes) 9 for 0.88. Default is level 4: smaller than libpng's default files
+// at a quarter of the time.
 int DeflateLevel(PngCompression compression) {
   switch (compression) {
     case PngCompression::Fast: return 1;
     case PngCompression::Best: return 12;
     case PngCompression::Default: break;
   }
-  return 6;
+  return 4;
 }
 
 Status WritePng(FILE* stream, const PngPicture& picture, PngCompression compression) {

@@ -31,7 +31,7 @@ enum class PngCompression { Fast, Default, Best };
 // "fast", "default" or "best"; false, `*compression` untouched, for any other text.
 bool ParsePngCompression(const std::string& text, PngCompression* compression);
 
-// The libdeflate level of each (measured by bench/png_bench.cpp, see png_writer.cpp).
+// The libdeflate level of each (measured by bench/kvr_bench.cpp, see png_writer.cpp).
 int DeflateLevel(PngCompression compression);
 
 // Writes `picture` to `stream`. On failure: "cannot write: <the system's reason>" (with its
