@@ -1,11 +1,12 @@
 // The tool's PNG writer: every kind of picture it writes (indexed at 4 bits with odd widths, at
 // 8 bits, RGB; one pixel; wide ones whose stream spans several IDAT chunks) at every
-// compression, read back by libpng to exactly the pixels and palette written, and accepted by
-// pngcheck; a failed write is the system's reason.
+// compression, compressed whole and as a stream, read back by libpng to exactly the pixels and
+// palette written, and accepted by pngcheck; a failed write is the system's reason.
 #include "core/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -80,21 +81,65 @@ int PngcheckExit(const std::string& path) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+uint32_t Be32(const uint8_t* at) { return uint32_t{at[0]} << 24 | at[1] << 16 | at[2] << 8 | at[3]; }
+
+// What libpng and pngcheck let pass: the chunks in order (IHDR, PLTE for an indexed picture,
+// IDAT after IDAT, IEND, nothing after it), and the IDATs together exactly one zlib stream of the
+// filtered rows' length, no byte after its end.
+void ExpectStrictlyFramed(const std::string& path, const Kind& kind) {
+  const fixtures::Bytes file = fixtures::ReadFileBytes(path);
+  ASSERT_GE(file.size(), 8u);
+  std::vector<std::string> types;
+  fixtures::Bytes stream;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const uint32_t length = Be32(&file[at]);
+    ASSERT_LE(at + 12 + length, file.size());
+    const std::string type(file.begin() + at + 4, file.begin() + at + 8);
+    if (types.empty() || types.back() != type) types.push_back(type);
+    if (type == "IDAT") stream.insert(stream.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
+    at += 12 + length;
+    if (type == "IEND") {
+      EXPECT_EQ(at, file.size()) << "bytes after IEND";
+    }
+  }
+  const std::vector<std::string> order = kind.indexed ? std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}
+                                                      : std::vector<std::string>{"IHDR", "IDAT", "IEND"};
+  EXPECT_EQ(types, order);
+  const size_t rowBytes = kind.indexed ? (kind.bitDepth == 4 ? (kind.width + 1) / 2 : kind.width) : kind.width * 3;
+  fixtures::Bytes rows((rowBytes + 1) * kind.height + 1);  // a byte more, which must stay unused
+  z_stream z = {};
+  ASSERT_EQ(inflateInit(&z), Z_OK);
+  z.next_in = stream.data();
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = rows.data();
+  z.avail_out = static_cast<uInt>(rows.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  EXPECT_EQ(z.avail_in, 0u) << "bytes after the zlib stream";
+  EXPECT_EQ(z.total_out, rows.size() - 1);
+  inflateEnd(&z);
+}
+
 TEST(PngWriter, EveryKindAtEveryCompressionReadsBackExactly) {
   ASSERT_EQ(std::system("command -v pngcheck >/dev/null 2>&1"), 0) << "pngcheck is missing (scripts/packages.sh)";
   uint32_t seed = 1;
   for (const Kind& kind : kKinds) {
     const std::vector<uint8_t> pixels = PixelsOf(kind, seed++);
+    for (const bool streamed : {false, true})
     for (const PngCompression compression : kCompressions) {
-      SCOPED_TRACE(std::string(kind.why) + ", level " + std::to_string(kvr::DeflateLevel(compression)));
+      SCOPED_TRACE(std::string(kind.why) + ", level " + std::to_string(kvr::DeflateLevel(compression)) +
+                   (streamed ? ", streamed" : ", whole"));
       const std::string path = fixtures::ScratchPath("writer-" + std::to_string(seed) + "-" +
-                                                     std::to_string(kvr::DeflateLevel(compression)) + ".png");
+                                                     std::to_string(kvr::DeflateLevel(compression)) +
+                                                     (streamed ? "-streamed" : "") + ".png");
       FILE* file = std::fopen(path.c_str(), "wb");
       ASSERT_NE(file, nullptr);
-      const kvr::Status status = kvr::WritePng(file, PictureOf(kind, pixels), compression);
+      // A limit of 0 sends every picture through the streamed way of the largest ones.
+      const kvr::Status status = kvr::png_writer_detail::WritePng(
+          file, PictureOf(kind, pixels), compression, streamed ? 0 : kvr::png_writer_detail::kWholeImageLimit);
       ASSERT_EQ(std::fclose(file), 0);
       ASSERT_TRUE(status.ok()) << status.message();
       EXPECT_EQ(PngcheckExit(path), 0) << path;
+      ExpectStrictlyFramed(path, kind);
 
       kvr_test::DecodedPng png;
       std::string error;

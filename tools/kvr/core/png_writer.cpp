@@ -1,6 +1,7 @@
 #include "core/png_writer.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -65,30 +66,24 @@ size_t RowBytes(const PngPicture& picture) {
   return picture.bitDepth == 4 ? (width + 1) / 2 : width;
 }
 
-// Every row behind its filter byte, as the deflate stream takes them. Indexed rows go
-// unfiltered and RGB rows with Sub: on kvr_bench's pictures, at every level from 1 to 12, that
-// is the smallest of the five filters and of libpng's adaptive choice among them (which costs
-// several times the time of one filter); see docs/benchmarks.md.
-void FilterRows(const PngPicture& picture, std::vector<uint8_t>* filtered) {
-  const size_t rowBytes = RowBytes(picture);
-  filtered->resize((rowBytes + 1) * picture.height);
-  uint8_t* to = filtered->data();
-  for (uint32_t y = 0; y < picture.height; ++y) {
-    const uint8_t* from = picture.rows[y];
-    if (!picture.indexed) {
-      *to++ = kFilterSub;
-      const size_t left = rowBytes < 3 ? rowBytes : 3;
-      std::memcpy(to, from, left);
-      for (size_t i = 3; i < rowBytes; ++i) to[i] = static_cast<uint8_t>(from[i] - from[i - 3]);
-    } else if (picture.bitDepth == 4) {
-      *to++ = kFilterNone;
-      for (uint32_t x = 0; x + 1 < picture.width; x += 2) to[x / 2] = static_cast<uint8_t>(from[x] << 4 | (from[x + 1] & 0x0F));
-      if (picture.width % 2 != 0) to[rowBytes - 1] = static_cast<uint8_t>(from[picture.width - 1] << 4);
-    } else {
-      *to++ = kFilterNone;
-      std::memcpy(to, from, rowBytes);
-    }
-    to += rowBytes;
+// Row `y` behind its filter byte, as the deflate stream takes it, into `to` (RowBytes + 1
+// bytes). Indexed rows go unfiltered and RGB rows with Sub: on kvr_bench's pictures, at every
+// level from 1 to 12, that is the smallest of the five filters and of libpng's adaptive choice
+// among them (which costs several times the time of one filter); see docs/benchmarks.md.
+void FilterRow(const PngPicture& picture, uint32_t y, size_t rowBytes, uint8_t* to) {
+  const uint8_t* from = picture.rows[y];
+  if (!picture.indexed) {
+    *to++ = kFilterSub;
+    const size_t left = rowBytes < 3 ? rowBytes : 3;
+    std::memcpy(to, from, left);
+    for (size_t i = 3; i < rowBytes; ++i) to[i] = static_cast<uint8_t>(from[i] - from[i - 3]);
+  } else if (picture.bitDepth == 4) {
+    *to++ = kFilterNone;
+    for (uint32_t x = 0; x + 1 < picture.width; x += 2) to[x / 2] = static_cast<uint8_t>(from[x] << 4 | (from[x + 1] & 0x0F));
+    if (picture.width % 2 != 0) to[rowBytes - 1] = static_cast<uint8_t>(from[picture.width - 1] << 4);
+  } else {
+    *to++ = kFilterNone;
+    std::memcpy(to, from, rowBytes);
   }
 }
 
@@ -105,21 +100,72 @@ const char* Problem(const PngPicture& picture) {
   return nullptr;
 }
 
-// The zlib stream of the filtered rows, whole, in one call; false when memory ran out.
-bool Compress(const std::vector<uint8_t>& filtered, int level, std::vector<uint8_t>* compressed) {
+// The IDAT chunks of the picture's rows, filtered into one buffer and compressed whole in one
+// libdeflate call; false when memory ran out.
+bool WriteWholeImage(const PngPicture& picture, int level, ChunkWriter* out) {
+  const size_t rowBytes = RowBytes(picture);
+  std::vector<uint8_t> filtered((rowBytes + 1) * picture.height);
+  for (uint32_t y = 0; y < picture.height; ++y) FilterRow(picture, y, rowBytes, filtered.data() + y * (rowBytes + 1));
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
   if (compressor == nullptr) return false;
-  bool done = false;
+  std::vector<uint8_t> compressed;
   try {
-    compressed->resize(libdeflate_zlib_compress_bound(compressor, filtered.size()));
-    const size_t length =
-        libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), compressed->data(), compressed->size());
-    compressed->resize(length);  // never 0: the bound always fits
-    done = length != 0;
+    compressed.resize(libdeflate_zlib_compress_bound(compressor, filtered.size()));
   } catch (const std::bad_alloc&) {
+    libdeflate_free_compressor(compressor);
+    return false;
   }
+  // Never 0: the bound always fits.
+  const size_t length =
+      libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), compressed.data(), compressed.size());
   libdeflate_free_compressor(compressor);
-  return done;
+  for (size_t at = 0; at < length; at += kIdatLength) {
+    out->Chunk("IDAT", compressed.data() + at, length - at < kIdatLength ? length - at : kIdatLength);
+  }
+  return length != 0;
+}
+
+// zlib's levels for pictures too large to be filtered and compressed whole: its quickest, its
+// default and its smallest.
+int StreamedLevel(PngCompression compression) {
+  switch (compression) {
+    case PngCompression::Fast: return 1;
+    case PngCompression::Best: return 9;
+    case PngCompression::Default: break;
+  }
+  return 6;
+}
+
+// The IDAT chunks of the picture's rows, filtered a row at a time and compressed by zlib's
+// deflate as a stream, a chunk written each time its buffer fills: memory of a row and zlib's
+// state, whatever the size of the picture. False when memory ran out.
+bool WriteStreamed(const PngPicture& picture, PngCompression compression, ChunkWriter* out) {
+  const size_t rowBytes = RowBytes(picture);
+  std::vector<uint8_t> row(rowBytes + 1);
+  std::vector<uint8_t> chunk(kIdatLength);
+  z_stream stream = {};
+  if (deflateInit(&stream, StreamedLevel(compression)) != Z_OK) return false;
+  stream.next_out = chunk.data();
+  stream.avail_out = static_cast<uInt>(chunk.size());
+  int result = Z_OK;
+  for (uint32_t y = 0; y <= picture.height && result == Z_OK; ++y) {
+    const bool last = y == picture.height;
+    if (!last) {
+      FilterRow(picture, y, rowBytes, row.data());
+      stream.next_in = row.data();
+      stream.avail_in = static_cast<uInt>(row.size());
+    }
+    do {
+      result = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      if (stream.avail_out == 0 || result == Z_STREAM_END) {
+        out->Chunk("IDAT", chunk.data(), chunk.size() - stream.avail_out);
+        stream.next_out = chunk.data();
+        stream.avail_out = static_cast<uInt>(chunk.size());
+      }
+    } while (result == Z_OK && (stream.avail_in != 0 || last));
+  }
+  deflateEnd(&stream);
+  return result == Z_STREAM_END;
 }
 
 }  // namespace
@@ -151,17 +197,10 @@ int DeflateLevel(PngCompression compression) {
   return 4;
 }
 
-Status WritePng(FILE* stream, const PngPicture& picture, PngCompression compression) {
-  if (const char* problem = Problem(picture)) return Status::Fail(problem);
-  std::vector<uint8_t> compressed;
-  try {
-    std::vector<uint8_t> filtered;
-    FilterRows(picture, &filtered);
-    if (!Compress(filtered, DeflateLevel(compression), &compressed)) return Status::Fail("out of memory");
-  } catch (const std::bad_alloc&) {
-    return Status::Fail("out of memory");
-  }
+namespace png_writer_detail {
 
+Status WritePng(FILE* stream, const PngPicture& picture, PngCompression compression, size_t wholeImageLimit) {
+  if (const char* problem = Problem(picture)) return Status::Fail(problem);
   ChunkWriter out(stream);
   out.Bytes(kSignature, sizeof kSignature);
   uint8_t header[13];
@@ -182,13 +221,24 @@ Status WritePng(FILE* stream, const PngPicture& picture, PngCompression compress
     }
     out.Chunk("PLTE", palette, 3 * picture.palette.size());
   }
-  for (size_t at = 0; at < compressed.size(); at += kIdatLength) {
-    out.Chunk("IDAT", compressed.data() + at, compressed.size() - at < kIdatLength ? compressed.size() - at : kIdatLength);
+  bool compressed = false;
+  try {
+    compressed = (RowBytes(picture) + 1) * picture.height <= wholeImageLimit
+                     ? WriteWholeImage(picture, DeflateLevel(compression), &out)
+                     : WriteStreamed(picture, compression, &out);
+  } catch (const std::bad_alloc&) {
   }
+  if (!compressed) return Status::Fail("out of memory");
   out.Chunk("IEND", nullptr, 0);
   if (out.error() == 0 && std::fflush(stream) != 0) return FromErrno("cannot write", errno != 0 ? errno : EIO);
   if (out.error() != 0) return FromErrno("cannot write", out.error());
   return Status::Ok();
+}
+
+}  // namespace png_writer_detail
+
+Status WritePng(FILE* stream, const PngPicture& picture, PngCompression compression) {
+  return png_writer_detail::WritePng(stream, picture, compression, png_writer_detail::kWholeImageLimit);
 }
 
 }  // namespace kvr
