@@ -122,6 +122,7 @@ void BM_KvrConvert(benchmark::State& state, const std::string& name, const char*
   std::vector<std::string> args = {"convert", setup.pack, "-o", out, "--force", "--quiet",
                                    std::string("--compression=") + compression};
   if (jobs > 0) args.push_back("--jobs=" + std::to_string(jobs));
+  std::filesystem::remove_all(out);  // what another run left there would count in the size
   for (auto _ : state) {
     if (RunTool(args) != 0) {
       state.SkipWithError("kvr convert failed");

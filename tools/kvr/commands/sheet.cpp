@@ -31,8 +31,8 @@ const uint8_t kBackground[3] = {24, 24, 24};
 const uint8_t kCellBackground[3] = {48, 48, 48};
 const uint8_t kNameColour[3] = {224, 224, 224};
 
-// The largest sheet: PNG files are at most 1,000,000 pixels a side as libpng writes them, and a
-// sheet is drawn whole in memory, 3 bytes a pixel, so at most 100 megapixels (300 MB).
+// The largest sheet: at most 1,000,000 pixels a side, the widest PNG libpng reads by default, and
+// a sheet is drawn whole in memory, 3 bytes a pixel, so at most 100 megapixels (300 MB).
 constexpr uint64_t kLargestSheetSide = 1000000;
 constexpr uint64_t kMostSheetPixels = 100000000;
 
