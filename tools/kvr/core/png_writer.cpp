@@ -35,7 +35,9 @@ class ChunkWriter {
   explicit ChunkWriter(FILE* stream) : stream_(stream) {}
 
   void Bytes(const void* data, size_t length) {
-    if (error_ == 0 && length != 0 && std::fwrite(data, 1, length, stream_) != length) error_ = errno != 0 ? errno : EIO;
+    if (error_ != 0 || length == 0) return;
+    errno = 0;  // a write that fails without a reason is EIO, not an older error's
+    if (std::fwrite(data, 1, length, stream_) != length) error_ = errno != 0 ? errno : EIO;
   }
 
   // Length, type, data, and the CRC of type and data.
@@ -230,6 +232,7 @@ Status WritePng(FILE* stream, const PngPicture& picture, PngCompression compress
   }
   if (!compressed) return Status::Fail("out of memory");
   out.Chunk("IEND", nullptr, 0);
+  errno = 0;
   if (out.error() == 0 && std::fflush(stream) != 0) return FromErrno("cannot write", errno != 0 ? errno : EIO);
   if (out.error() != 0) return FromErrno("cannot write", out.error());
   return Status::Ok();
