@@ -194,9 +194,8 @@ const Command& ConvertCommand() {
       "When no output can be written (no space left, say), the run stops and says how many were not.\n"
       "\n"
       "--compression chooses how hard PNG files are compressed; the pixels are the same. fast is\n"
-      "the quickest; default takes about a third longer for files about 3 % smaller; best makes\n"
-      "files about 7 % smaller than default's at some 35 times its compression time, for files\n"
-      "that are kept.\n",
+      "the quickest; default takes about 40 % longer for files about 3 % smaller; best makes\n"
+      "files about 7 % smaller than default's in some 35 times its time, for files that are kept.\n",
       {kOutputFolderOption,
        {"format", 0, "FORMAT", "png (the default) or bmp"},
        kCompressionOption,

@@ -11,8 +11,7 @@ const OptionSpec kForceOption = {"force", 'f', nullptr, "replace output files th
 const OptionSpec kQuietOption = {"quiet", 'q', nullptr, "no progress bar and no summary"};
 const OptionSpec kJobsOption = {"jobs", 'j', "N", "work on N entries at once (default: one per processor)"};
 const OptionSpec kJsonOption = {"json", 0, nullptr, "print JSON, one object a line, for scripts"};
-const OptionSpec kCompressionOption = {"compression", 0, "MODE",
-                                       "fast, default or best: PNG written quicker or smaller (default: default)"};
+const OptionSpec kCompressionOption = {"compression", 0, "MODE", "PNG compression: fast, default or best (default)"};
 
 int CommandUsageError(const Command& command, const std::string& message) {
   std::fprintf(stderr, "kvr %s: %s\nTry 'kvr %s --help'.\n", command.name, message.c_str(), command.name);
