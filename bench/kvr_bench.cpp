@@ -1,14 +1,17 @@
-// kvr convert's throughput: a pack of 1,000 pictures of 640 x 480 (the demonstration pictures of
-// the five variants in turn) converted to PNG by the built tool, with --jobs 1 and with its
-// default of one job per processor, against a baseline measured in the same run: libpng alone
-// (through the tool's thin writer) compressing the same decoded pixels, held in memory, into
-// 1,000 PNG files on one thread. The claim to check: the tool's own work is small beside PNG
-// compression, and the jobs divide what is left.
-#include <sys/stat.h>
+// kvr convert's PNG writing: a pack of 1,000 pictures of 640 x 480 (photo-like, flat,
+// antialiased, text, gradient and noise content, each encoded as every variant, in turn)
+// converted to PNG by the built tool on one job at each --compression, and with its default of
+// one job per processor, against a baseline measured in the same run: libpng at its defaults
+// (how the tool wrote PNG before, bench/libpng_baseline.cpp) compressing the same decoded pixels,
+// held in memory, into 1,000 PNG files on one thread. Beside the times, the files' total size
+// against the baseline's. --pictures=N converts a pack of N pictures instead.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,42 +19,52 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_ratio.h"
+#include "convert_pictures.h"
 #include "core/decoded_picture.h"
 #include "core/jobs.h"
 #include "core/output_file.h"
 #include "core/pack_listing.h"
-#include "core/picture_output.h"
-#include "demo_pictures.h"
+#include "libpng_baseline.h"
 
 namespace {
 
 constexpr uint32_t kWidth = 640;
 constexpr uint32_t kHeight = 480;
-constexpr size_t kPictures = 1000;
-constexpr size_t kDistinct = 5;  // one picture of each variant, repeated
+size_t pictureCount = 1000;
+size_t distinctCount = 0;  // the encoded pictures the pack repeats
 
 struct Setup {
   std::string folder;
   std::string pack;
 };
 
-Setup MakePack() {
-  Setup setup;
-  setup.folder = KVR_BENCH_SCRATCH;
-  if (!kvr::MakeFolders(setup.folder).ok()) std::abort();
-  std::vector<demo::Picture> distinct;
-  for (size_t i = 0; i < kDistinct; ++i) distinct.push_back(demo::SeriesPicture(i, kWidth, kHeight));
-  std::vector<demo::Picture> pictures;
-  for (size_t i = 0; i < kPictures; ++i) pictures.push_back(distinct[i % kDistinct]);
-  const std::vector<uint8_t> bytes = demo::PackBytes(pictures);
-  setup.pack = setup.folder + "/pack-1000-640x480.kvr";
-  if (!kvr::WriteWholeFile(setup.pack, bytes.data(), bytes.size(), true).ok()) std::abort();
+const Setup& TheSetup() {
+  static const Setup setup = [] {
+    Setup s;
+    s.folder = KVR_BENCH_SCRATCH;
+    if (!kvr::MakeFolders(s.folder).ok()) std::abort();
+    const std::vector<std::vector<uint8_t>> pictures = bench::EncodedPictures(kWidth, kHeight);
+    distinctCount = pictures.size();
+    s.pack = s.folder + "/pack-" + std::to_string(pictureCount) + "-640x480.kvr";
+    bench::WritePack(s.pack, pictures, pictureCount);
+    return s;
+  }();
   return setup;
 }
 
-const Setup& TheSetup() {
-  static const Setup setup = MakePack();
-  return setup;
+// The total size of the files in `folder` and below.
+uint64_t BytesIn(const std::string& folder) {
+  uint64_t total = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) total += entry.file_size();
+  }
+  return total;
+}
+
+// The total PNG bytes each benchmark wrote, for the size ratios.
+std::map<std::string, uint64_t>& WrittenBytes() {
+  static std::map<std::string, uint64_t> bytes;
+  return bytes;
 }
 
 int RunTool(const std::vector<std::string>& args) {
@@ -68,6 +81,8 @@ int RunTool(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+const char* const kBaselineName = "libpng_baseline/pictures_640x480";
+
 void BM_LibpngBaseline(benchmark::State& state) {
   const Setup& setup = TheSetup();
   kvr::PackListing listing;
@@ -75,59 +90,97 @@ void BM_LibpngBaseline(benchmark::State& state) {
     state.SkipWithError("libkvr cannot list the pack");
     return;
   }
-  std::vector<kvr::DecodedPicture> pictures(kDistinct);
-  for (size_t i = 0; i < kDistinct; ++i) {
+  std::vector<kvr::DecodedPicture> pictures(distinctCount);
+  for (size_t i = 0; i < distinctCount; ++i) {
     if (!kvr::DecodePicture(kvr::PictureAt::Entry(setup.pack, listing, i), &pictures[i]).ok()) {
       state.SkipWithError("libkvr cannot decode a picture");
       return;
     }
   }
   const std::string out = setup.folder + "/baseline";
+  std::filesystem::remove_all(out);
   if (!kvr::MakeFolders(out).ok()) {
     state.SkipWithError("cannot create the baseline's folder");
     return;
   }
   for (auto _ : state) {
-    for (size_t i = 0; i < kPictures; ++i) {
+    for (size_t i = 0; i < pictureCount; ++i) {
       FILE* file = std::fopen((out + "/" + std::to_string(i) + ".png").c_str(), "wb");
-      if (file == nullptr || !kvr::WritePictureAsPng(file, pictures[i % kDistinct]).ok()) std::abort();
+      if (file == nullptr || !bench::WriteWithLibpng(file, pictures[i % distinctCount])) std::abort();
       std::fclose(file);
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPictures));
+  WrittenBytes()[kBaselineName] = BytesIn(out);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pictureCount));
+  state.counters["bytes"] = static_cast<double>(WrittenBytes()[kBaselineName]);
   state.counters["id"] = 1;
 }
 
-void BM_KvrConvert(benchmark::State& state, int jobs) {
+void BM_KvrConvert(benchmark::State& state, const std::string& name, const char* compression, int jobs) {
   const Setup& setup = TheSetup();
-  std::vector<std::string> args = {"convert", setup.pack, "-o", setup.folder + "/kvr", "--force", "--quiet"};
+  const std::string out = setup.folder + "/kvr-" + compression;
+  std::vector<std::string> args = {"convert", setup.pack, "-o", out, "--force", "--quiet",
+                                   std::string("--compression=") + compression};
   if (jobs > 0) args.push_back("--jobs=" + std::to_string(jobs));
+  std::filesystem::remove_all(out);  // what another run left there would count in the size
   for (auto _ : state) {
     if (RunTool(args) != 0) {
       state.SkipWithError("kvr convert failed");
       break;
     }
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPictures));
+  WrittenBytes()[name] = BytesIn(out);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pictureCount));
+  state.counters["bytes"] = static_cast<double>(WrittenBytes()[name]);
   state.counters["jobs"] = jobs > 0 ? jobs : kvr::ProcessorCount();
   state.counters["baseline_id"] = 1;
+}
+
+// Takes --pictures=N out of the arguments.
+void TakePictureCount(int* argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp(argv[i], "--pictures=", 11) == 0) {
+      pictureCount = std::strtoul(argv[i] + 11, nullptr, 10);
+      if (pictureCount == 0) pictureCount = 1;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  *argc = kept;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string defaultJobs = "kvr_convert/jobs_default_" + std::to_string(kvr::ProcessorCount());
+  TakePictureCount(&argc, argv);
+  std::vector<std::string> names = {kBaselineName};
+  std::vector<benchmark::internal::Benchmark*> runs = {
+      benchmark::RegisterBenchmark(kBaselineName, BM_LibpngBaseline)};
+  for (const char* compression : {"fast", "default", "best"}) {
+    const std::string name = std::string("kvr_convert/jobs_1/") + compression;
+    runs.push_back(benchmark::RegisterBenchmark(name.c_str(), BM_KvrConvert, name, compression, 1));
+    names.push_back(name);
+  }
+  const std::string defaultJobs = "kvr_convert/jobs_default_" + std::to_string(kvr::ProcessorCount()) + "/default";
+  runs.push_back(benchmark::RegisterBenchmark(defaultJobs.c_str(), BM_KvrConvert, defaultJobs, "default", 0));
+  names.push_back(defaultJobs);
   // Each run takes seconds: one iteration a repetition, three repetitions, the median reported.
-  for (benchmark::internal::Benchmark* b :
-       {benchmark::RegisterBenchmark("libpng_baseline/1000_pictures_640x480", BM_LibpngBaseline),
-        benchmark::RegisterBenchmark("kvr_convert/jobs_1", BM_KvrConvert, 1),
-        benchmark::RegisterBenchmark(defaultJobs.c_str(), BM_KvrConvert, 0)}) {
+  for (benchmark::internal::Benchmark* b : runs) {
     b->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios({{1, "libpng_baseline/1000_pictures_640x480"}});
+  reporter.PrintRatios({{1, std::string(kBaselineName)}});
+  std::printf("\nTotal PNG bytes of %zu pictures against the baseline's (size / baseline size):\n", pictureCount);
+  const auto base = WrittenBytes().find(kBaselineName);
+  for (const std::string& name : names) {
+    const auto found = WrittenBytes().find(name);
+    if (found == WrittenBytes().end() || base == WrittenBytes().end() || base->second == 0) continue;
+    std::printf("  %-48s %12llu bytes %6.3fx\n", name.c_str(), static_cast<unsigned long long>(found->second),
+                static_cast<double>(found->second) / static_cast<double>(base->second));
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -64,8 +64,9 @@ KVR_WEB_BUILD_PACKAGES=(cmake make emscripten node-acorn nodejs esbuild "${KVR_N
 
 # What building the deliverables needs.
 KVR_BUILD_PACKAGES=(cmake make g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 "${KVR_WEB_BUILD_PACKAGES[@]}")
-# The kvr tool: PNG files in and out (libpng), palette quantisation for its encoder.
-KVR_BUILD_PACKAGES+=(libpng-dev libimagequant-dev)
+# The kvr tool: PNG files in (libpng) and out (compressed by libdeflate), palette quantisation
+# for its encoder.
+KVR_BUILD_PACKAGES+=(libpng-dev libdeflate-dev libimagequant-dev)
 # The Python package's wheel, built by Debian's interpreter with its pip, setuptools and wheel.
 KVR_BUILD_PACKAGES+=(python3 python3-pip python3-setuptools python3-wheel)
 # The desktop integrations and the Debian package: GdkPixbuf's and Qt's development files, the
@@ -77,11 +78,12 @@ KVR_BUILD_PACKAGES+=(libgimp2.0-dev)
 # What the tests need on top: unit tests, benchmarks, fuzzing, Wine (its 32-bit and 64-bit
 # loaders) to run the real DLLs, the locales' sources (a Japanese locale is generated for a run
 # of the DLLs under code page 932), Chromium for the viewer page, a JSON parser to read back what
-# kvr prints, pkg-config to build libkvr's example against the installed library, for the
-# Python package a virtual environment that sees Debian's pytest, Pillow and NumPy, and GIMP to
-# run its plug-in in.
+# kvr prints, pngcheck to check the PNG files it writes, pkg-config to build libkvr's example
+# against the installed library, for the Python package a virtual environment that sees Debian's
+# pytest, Pillow and NumPy, and GIMP to run its plug-in in.
 KVR_TEST_PACKAGES=("${KVR_BUILD_PACKAGES[@]}" googletest libgtest-dev libgmock-dev libbenchmark-dev
                    clang libclang-rt-14-dev wine wine32:i386 wine64 locales chromium nlohmann-json3-dev
+                   pngcheck
                    pkgconf python3-venv python3-pytest python3-pil python3-numpy gimp)
 # The desktop integrations' host programs, run by Debian's /usr/bin/python3 with pytest: GdkPixbuf
 # through python3-gi, Qt through python3-pyqt5, gio, xdg-mime (with the Perl module it needs

@@ -78,17 +78,25 @@ void ExpectPngIsMeransPicture(const std::string& path, const Bytes& image, const
 
 TEST(Convert, PicturesOfEveryShapeBecomePngsOfMeransPixels) {
   const std::string folder = kvr_test::TestFolder();
-  std::vector<std::string> args = {"convert", "-o", "out"};
+  std::vector<std::string> pictures;
   for (size_t i = 0; i < std::size(kShapes); ++i) {
     kvr_test::WriteIn(folder, "pic" + std::to_string(i) + ".kvr", ImageOf(kShapes[i], static_cast<uint32_t>(i + 1)));
-    args.push_back("pic" + std::to_string(i) + ".kvr");
+    pictures.push_back("pic" + std::to_string(i) + ".kvr");
   }
-  const kvr_test::Run run = RunKvr(args, folder);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  for (size_t i = 0; i < std::size(kShapes); ++i) {
-    ExpectPngIsMeransPicture(folder + "/out/pic" + std::to_string(i) + ".png",
-                             ImageOf(kShapes[i], static_cast<uint32_t>(i + 1)), Describe(kShapes[i]));
+  // The same pixels whatever the compression; no --compression is the default.
+  for (const std::string compression : {"", "fast", "default", "best"}) {
+    SCOPED_TRACE("--compression " + compression);
+    const std::string out = "out-" + compression;
+    std::vector<std::string> args = {"convert", "-o", out};
+    if (!compression.empty()) args.push_back("--compression=" + compression);
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const kvr_test::Run run = RunKvr(args, folder);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (size_t i = 0; i < std::size(kShapes); ++i) {
+      ExpectPngIsMeransPicture(folder + "/" + out + "/pic" + std::to_string(i) + ".png",
+                               ImageOf(kShapes[i], static_cast<uint32_t>(i + 1)), Describe(kShapes[i]));
+    }
   }
 }
 

@@ -73,6 +73,24 @@ Bytes Stripes() {
   return image;
 }
 
+TEST(Sheet, EveryCompressionWritesTheSamePixels) {
+  const std::string folder = kvr_test::TestFolder();
+  PackBuilder pack;
+  for (uint32_t i = 0; i < 4; ++i) pack.Add(MakeImage(Variant::ShortDC, 30 + i, 20, i + 1));
+  kvr_test::WriteIn(folder, "four.kvr", pack.bytes());
+  ASSERT_EQ(RunKvr({"sheet", "four.kvr", "-o", "default.png", "--cell", "32"}, folder).exitCode, 0);
+  const DecodedPng want = ReadSheet(folder + "/default.png");
+  for (const std::string compression : {"fast", "default", "best"}) {
+    const std::string name = compression + ".png";
+    const kvr_test::Run run =
+        RunKvr({"sheet", "four.kvr", "-o", name, "--cell", "32", "--force", "--compression", compression}, folder);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const DecodedPng have = ReadSheet(folder + "/" + name);
+    EXPECT_EQ(have.width, want.width) << compression;
+    EXPECT_TRUE(have.samples == want.samples) << compression;
+  }
+}
+
 TEST(Sheet, ScalesDownByAreaAveragingAndShowsSmallPicturesAsTheyAre) {
   const std::string folder = kvr_test::TestFolder();
   const Bytes small = MakeImage(Variant::ShortDC, 5, 3, 7);

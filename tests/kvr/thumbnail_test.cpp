@@ -89,6 +89,21 @@ TEST(Thumbnail, EnlargesWholePixelsAndScalesDownByAreaAveraging) {
   for (uint32_t x = 0; x < 128; ++x) EXPECT_TRUE(down.Colour(x, 0) == (Rgb{124, 124, 124})) << x;
 }
 
+TEST(Thumbnail, EveryCompressionWritesTheSamePixels) {
+  const std::string folder = kvr_test::TestFolder();
+  kvr_test::WriteIn(folder, "dc.kvr", MakeImage(Variant::ShortDC, 45, 30, 3));
+  ASSERT_EQ(RunKvr({"thumbnail", "dc.kvr", "default.png", "--size", "90"}, folder).exitCode, 0);
+  const DecodedPng want = ReadThumbnail(folder + "/default.png");
+  for (const std::string compression : {"fast", "default", "best"}) {
+    const std::string name = compression + ".png";
+    const kvr_test::Run run = RunKvr({"thumbnail", "dc.kvr", name, "--size", "90", "--compression", compression}, folder);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const DecodedPng have = ReadThumbnail(folder + "/" + name);
+    EXPECT_EQ(have.width, 90u) << compression;
+    EXPECT_TRUE(have.samples == want.samples) << compression;
+  }
+}
+
 TEST(Thumbnail, ShowsAPackAsASheetOfItsFirstEntries) {
   const std::string folder = kvr_test::TestFolder();
   fixtures::PackBuilder pack;

@@ -58,6 +58,8 @@ void PrintCommandHelp(const Command& command) {
     std::string left = option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
     left += std::string("--") + option.longName;
     if (option.valueName != nullptr) left += std::string(" ") + option.valueName;
+    // Two spaces at least before the help, which is how help2man tells it from the option.
+    if (left.size() >= 22) left += ' ';
     kvr::PrintOut("  %-22s %s\n", left.c_str(), option.help);
   }
 }

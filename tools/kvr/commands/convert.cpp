@@ -44,7 +44,7 @@ struct InputSummary {
   size_t converted = 0;
 };
 
-Outcome ConvertOne(const Item& item, Format format, bool force) {
+Outcome ConvertOne(const Item& item, Format format, PngCompression compression, bool force) {
   Outcome outcome;
   try {
     OutputFile file;
@@ -57,7 +57,8 @@ Outcome ConvertOne(const Item& item, Format format, bool force) {
     outcome.status = DecodePicture(item.at, &picture);
     if (!outcome.status.ok()) return outcome;
     outcome.status =
-        format == Format::Png ? WritePictureAsPng(file.stream(), picture) : WritePictureAsBmp(file.stream(), picture);
+        format == Format::Png ? WritePictureAsPng(file.stream(), picture, compression)
+                               : WritePictureAsBmp(file.stream(), picture);
     if (outcome.status.ok()) outcome.status = file.Commit();
     outcome.outputFailed = !outcome.status.ok();
   } catch (const std::bad_alloc&) {
@@ -111,6 +112,11 @@ int Run(Invocation& invocation) {
   }
   const Format format = formatName == "png" ? Format::Png : Format::Bmp;
   const char* extension = format == Format::Png ? ".png" : ".bmp";
+  PngCompression compression = PngCompression::Default;
+  if (!CompressionOption(invocation, &compression)) return 2;
+  if (format == Format::Bmp && args.Has("compression")) {
+    return invocation.UsageError("--compression is for PNG files, and --format bmp writes BMP");
+  }
   unsigned jobs = 1;
   if (!JobsOption(invocation, &jobs)) return 2;
   const bool force = args.Has("force");
@@ -139,7 +145,7 @@ int Run(Invocation& invocation) {
           if (stop.stopped()) {
             outcomes[i].notBegun = true;
           } else {
-            outcomes[i] = ConvertOne(items[i], format, force);
+            outcomes[i] = ConvertOne(items[i], format, compression, force);
             if (outcomes[i].outputFailed) stop.Failed(outcomes[i].status);
           }
           bar.EntryDone();
@@ -185,9 +191,14 @@ const Command& ConvertCommand() {
       "that exist are left alone unless --force is given; a file is either written whole or not at\n"
       "all. An input whose output another input writes too, or whose output is an input, is\n"
       "refused. A pack cut short gives the entries before the cut, names the cut, and exits with 1.\n"
-      "When no output can be written (no space left, say), the run stops and says how many were not.\n",
+      "When no output can be written (no space left, say), the run stops and says how many were not.\n"
+      "\n"
+      "--compression chooses how hard PNG files are compressed; the pixels are the same. fast is\n"
+      "the quickest; default takes about 40 % longer for files about 3 % smaller; best makes\n"
+      "files about 7 % smaller than default's in some 35 times its time, for files that are kept.\n",
       {kOutputFolderOption,
        {"format", 0, "FORMAT", "png (the default) or bmp"},
+       kCompressionOption,
        kForceOption,
        kJobsOption,
        kQuietOption},

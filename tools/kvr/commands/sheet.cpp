@@ -31,8 +31,8 @@ const uint8_t kBackground[3] = {24, 24, 24};
 const uint8_t kCellBackground[3] = {48, 48, 48};
 const uint8_t kNameColour[3] = {224, 224, 224};
 
-// The largest sheet: PNG files are at most 1,000,000 pixels a side as libpng writes them, and a
-// sheet is drawn whole in memory, 3 bytes a pixel, so at most 100 megapixels (300 MB).
+// The largest sheet: at most 1,000,000 pixels a side, the widest PNG libpng reads by default, and
+// a sheet is drawn whole in memory, 3 bytes a pixel, so at most 100 megapixels (300 MB).
 constexpr uint64_t kLargestSheetSide = 1000000;
 constexpr uint64_t kMostSheetPixels = 100000000;
 
@@ -77,12 +77,12 @@ void DrawCell(const Layout& layout, size_t index, const RgbImage* thumbnail, con
   DrawText(shown, x + (layout.cell - TextWidth(shown)) / 2, y + layout.cell + kNameDrop, kNameColour, sheet);
 }
 
-Status WriteSheet(const RgbImage& sheet, OutputFile* file) {
+Status WriteSheet(const RgbImage& sheet, PngCompression compression, OutputFile* file) {
   PngPicture png;
   png.width = sheet.width;
   png.height = sheet.height;
   for (uint32_t y = 0; y < sheet.height; ++y) png.rows.push_back(sheet.At(0, y));
-  const Status status = WritePng(file->stream(), png);
+  const Status status = WritePng(file->stream(), png, compression);
   return status.ok() ? file->Commit() : status;
 }
 
@@ -121,6 +121,8 @@ int Run(Invocation& invocation) {
   if (!NumberOption(invocation, "cell", 16, 1024, 128, &cell)) return 2;
   if (!NumberOption(invocation, "columns", 1, 1000, 0, &columns)) return 2;
   if (!JobsOption(invocation, &jobs)) return 2;
+  PngCompression compression = PngCompression::Default;
+  if (!CompressionOption(invocation, &compression)) return 2;
   const bool quiet = args.Has("quiet");
   Reporter& report = invocation.report();
 
@@ -180,7 +182,7 @@ int Run(Invocation& invocation) {
         report);
     report.SetProgressBar(nullptr);
   }
-  status = WriteSheet(sheet, &file);
+  status = WriteSheet(sheet, compression, &file);
   if (!status.ok()) report.Fail(output, status);
   if (listing.cut.found) report.Fail(pack, CutMessage(listing));
   if (status.ok() && !quiet) {
@@ -209,6 +211,7 @@ const Command& SheetCommand() {
       {{"output", 'o', "SHEET.png", "the sheet to write (required)"},
        {"columns", 0, "N", "N cells a row"},
        {"cell", 0, "PIXELS", "cells PIXELS square, 16 to 1024 (default 128)"},
+       kCompressionOption,
        kForceOption,
        kJobsOption,
        kQuietOption},

@@ -133,7 +133,7 @@ bool IsSameFile(const std::string& input, const std::string& output) {
 // Writes `image` as a PNG file into `path` in place: the file is truncated and written through,
 // not replaced, since a file manager may hold it open and read it back through its descriptor.
 // A file this made is removed again on failure.
-Status WriteInPlace(const std::string& path, const RgbImage& image) {
+Status WriteInPlace(const std::string& path, const RgbImage& image, PngCompression compression) {
   const bool existed = access(path.c_str(), F_OK) == 0;
   const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor < 0) return FromErrno("cannot write", errno);
@@ -146,7 +146,7 @@ Status WriteInPlace(const std::string& path, const RgbImage& image) {
   png.width = image.width;
   png.height = image.height;
   for (uint32_t y = 0; y < image.height; ++y) png.rows.push_back(image.At(0, y));
-  Status status = WritePng(stream, png);
+  Status status = WritePng(stream, png, compression);
   if (std::fflush(stream) != 0 && status.ok()) status = FromErrno("cannot write", errno);
   if (std::fclose(stream) != 0 && status.ok()) status = FromErrno("cannot write", errno);
   if (!status.ok() && !existed) unlink(path.c_str());
@@ -163,6 +163,8 @@ int Run(Invocation& invocation) {
     return invocation.UsageError("--size takes a number from 1 to " + std::to_string(kLargestSize) + ", not '" +
                                  sizeText + "'");
   }
+  PngCompression compression = PngCompression::Default;
+  if (!CompressionOption(invocation, &compression)) return 2;
   Reporter& report = invocation.report();
   if (IsSameFile(input, output)) {
     report.Fail(output, "the output would replace the input " + input);
@@ -179,7 +181,7 @@ int Run(Invocation& invocation) {
     report.Fail(input, status);
     return report.ExitCode();
   }
-  status = WriteInPlace(output, thumbnail);
+  status = WriteInPlace(output, thumbnail, compression);
   if (!status.ok()) report.Fail(output, status);
   return report.ExitCode();
 }
@@ -200,7 +202,7 @@ const Command& ThumbnailCommand() {
       "may read it back through a descriptor they keep open: so, unlike every other command, it\n"
       "writes OUTPUT in place even when it exists, without --force, and a thumbnail that fails\n"
       "half way may leave OUTPUT cut short. OUTPUT may not be INPUT.\n",
-      {{"size", 's', "N", "the larger side at most N pixels, 1 to 4096 (default 256)"}},
+      {{"size", 's', "N", "the larger side at most N pixels, 1 to 4096 (default 256)"}, kCompressionOption},
       2,
       2,
       Run,

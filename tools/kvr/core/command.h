@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/arguments.h"
+#include "core/png_writer.h"
 #include "core/report.h"
 
 namespace kvr {
@@ -56,8 +57,12 @@ extern const OptionSpec kForceOption;         // -f, --force
 extern const OptionSpec kQuietOption;         // -q, --quiet
 extern const OptionSpec kJobsOption;          // -j, --jobs N
 extern const OptionSpec kJsonOption;          // --json
+extern const OptionSpec kCompressionOption;   // --compression fast|default|best
 
 // --jobs N, or the number of processors; false after a usage error message.
 bool JobsOption(const Invocation& invocation, unsigned* jobs);
+
+// --compression MODE, or PngCompression::Default; false after a usage error message.
+bool CompressionOption(const Invocation& invocation, PngCompression* compression);
 
 }  // namespace kvr

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/png_writer.h"
 
 namespace kvr {
 
@@ -42,7 +41,7 @@ void BitmapRow(const DecodedPicture& picture, uint32_t y, std::vector<uint8_t>* 
 
 }  // namespace
 
-Status WritePictureAsPng(FILE* stream, const DecodedPicture& picture) {
+Status WritePictureAsPng(FILE* stream, const DecodedPicture& picture, PngCompression compression) {
   PngPicture png;
   png.width = picture.width();
   png.height = picture.height();
@@ -53,7 +52,7 @@ Status WritePictureAsPng(FILE* stream, const DecodedPicture& picture) {
     png.palette.push_back(Rgb{colour[0], colour[1], colour[2]});
   }
   for (uint32_t y = 0; y < picture.height(); ++y) png.rows.push_back(picture.Row(y));
-  return WritePng(stream, png);
+  return WritePng(stream, png, compression);
 }
 
 Status WritePictureAsBmp(FILE* stream, const DecodedPicture& picture) {

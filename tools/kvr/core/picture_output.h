@@ -6,11 +6,12 @@
 #include <cstdio>
 
 #include "core/decoded_picture.h"
+#include "core/png_writer.h"
 #include "core/status.h"
 
 namespace kvr {
 
-Status WritePictureAsPng(FILE* stream, const DecodedPicture& picture);
+Status WritePictureAsPng(FILE* stream, const DecodedPicture& picture, PngCompression compression);
 
 // A BMP file as the image plug-in's bitmap makes it: the file header ("BM", the file's size, the
 // offset of the pixels), the 1064-byte info block (a BITMAPINFOHEADER and 256 palette slots,
