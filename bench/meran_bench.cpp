@@ -84,6 +84,7 @@ void BM_Floor(benchmark::State& state, int depth, uint32_t side, Heap heap) {
   state.counters["id"] = FloorId(heap, depth, side);
 }
 
+#ifdef KVR_STREAMING_DIRECT_ROWS
 // The fastest vector row function of this processor, with ordinary or with streaming stores.
 DirectRowFunction FastestRows(bool streaming) {
   if (HasWideDirectRow()) return streaming ? ExpandDirectRowWideStreaming : ExpandDirectRowWide;
@@ -114,6 +115,7 @@ void BM_DirectRows(benchmark::State& state, uint32_t side, Heap heap, bool strea
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
   state.counters["baseline_id"] = FloorId(heap, 24, side);
 }
+#endif
 
 constexpr uint32_t kDirectSides[] = {64, 256, 512, 1024, 1448, 2048};
 
@@ -148,9 +150,11 @@ int main(int argc, char** argv) {
       names[FloorId(heap, depth, p.side)] = floor;
       Register("GetPicture_memory/" + std::string(fixtures::VariantName(p.variant)) + "_" + size + state, BM_GetPicture,
                p.variant, p.side, heap);
+#ifdef KVR_STREAMING_DIRECT_ROWS
       if (depth != 24) continue;
       Register("direct_rows_ordinary/" + size + state, BM_DirectRows, p.side, heap, false);
       Register("direct_rows_streaming/" + size + state, BM_DirectRows, p.side, heap, true);
+#endif
     }
   }
   benchmark::Initialize(&argc, argv);
