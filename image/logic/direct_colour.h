@@ -12,11 +12,12 @@ typedef void (*DirectRowFunction)(const uint8_t* in, uint8_t* out, uint32_t widt
 
 // Streaming stores, which go to memory without first reading each line into the caches, are
 // built natively on x86 alone. Measured as hosts run, both blocks freed after each picture
-// (bench/meran_bench.cpp, bench/wine/meran_wine_bench.cpp): natively, where a host that frees
-// its blocks gets each large bitmap back from the C library's heap zero-filled, streaming a
-// 12 MiB bitmap takes 0.72-0.93x the time of ordinary stores, and a 6 MiB one 1.1-1.5x; in the
-// Windows DLLs, whose large blocks are fresh pages from the system, streaming costs 1.03-1.08x
-// at 12 MiB and more below, 32- and 64-bit, so they write every row with ordinary stores.
+// (bench/meran_bench.cpp, bench/wine/meran_wine_bench.cpp; docs/benchmarks.md): natively, where
+// a host that frees its blocks gets each large bitmap back from the C library's heap zero-filled,
+// streaming a 12 MiB bitmap takes 0.72-0.93x the time of ordinary stores, a 6 MiB one
+// 1.03-1.52x; in the Windows DLLs, whose large blocks are fresh pages from the system, streaming
+// costs 3-8% at 12 MiB and more below, 32- and 64-bit, so they write every row with ordinary
+// stores.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
 #define KVR_STREAMING_DIRECT_ROWS 1
 // Where streaming is built, bitmaps of at least this many bytes (from about 1672 × 1672) stream;
