@@ -1,7 +1,5 @@
 #include "direct_colour.h"
 
-#include <atomic>
-
 #include "colour_word.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -107,15 +105,16 @@ constexpr unsigned kKnown = 1, kSse2 = 2, kSsse3 = 4, kAvx2 = 8;
 // as much as widening a small picture. The answer cannot change while the process runs, so every
 // thread that finds the word empty asks and stores the same value; relaxed loads and stores of
 // one word need no lock (a guarded static would, and the DLLs are built without thread-safe
-// statics), and no host can see or change the word.
-std::atomic<unsigned> gVectorSupport{0};
+// statics), and no host can see or change the word. The compiler's atomic built-ins, since
+// <atomic> brings the threading headers the logic does not take.
+unsigned gVectorSupport = 0;
 
 VectorSupport CachedVectorSupport() {
-  unsigned bits = gVectorSupport.load(std::memory_order_relaxed);
+  unsigned bits = __atomic_load_n(&gVectorSupport, __ATOMIC_RELAXED);
   if (bits == 0) {
     const VectorSupport asked = QueryVectorSupport();
     bits = kKnown | (asked.sse2 ? kSse2 : 0) | (asked.ssse3 ? kSsse3 : 0) | (asked.avx2 ? kAvx2 : 0);
-    gVectorSupport.store(bits, std::memory_order_relaxed);
+    __atomic_store_n(&gVectorSupport, bits, __ATOMIC_RELAXED);
   }
   return VectorSupport{(bits & kSse2) != 0, (bits & kSsse3) != 0, (bits & kAvx2) != 0};
 }
