@@ -1,16 +1,23 @@
-// GetPicture from memory on 2048 × 2048 pictures of each depth, against copying the same number
-// of output bytes with memcpy into a new block, measured in the same run; and the direct-colour
-// rows with ordinary against streaming stores over a range of picture sizes.
+// GetPicture from memory as a host runs it, both blocks freed after each call, against the floor
+// of any decoder that hands over a new bitmap: a zero-filled block of the output's size, the
+// output's bytes copied into it with memcpy, the block freed. Direct colour from 64 × 64 to
+// 2048 × 2048, 8-bit and 4-bit at 2048 × 2048 for comparison, each in two states of the C
+// library's heap:
+//   reused  the state glibc settles in once a host has freed its first large block (its mmap
+//           threshold then rises above the block's size): every bitmap comes from the heap and
+//           is zero-filled by calloc, so it is in the caches when the rows are written;
+//   fresh   every block of 128 KiB or more is mapped anew and unmapped when freed, as the Win32
+//           heap hands out large blocks: the rows fault in pages no cache holds.
+// The direct-colour rows alone, into a new zero-filled block freed after each picture, with
+// ordinary and with streaming stores, show which store kind wins as a host runs.
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <emmintrin.h>
-#endif
 
 #include "bench_ratio.h"
 #include "direct_colour.h"
@@ -21,20 +28,31 @@
 
 namespace {
 
-constexpr uint32_t kSide = 2048;
+enum class Heap { Reused = 1, Fresh = 2 };
 
-struct Depth {
-  fixtures::Variant variant;
-  int id;  // the matching baseline's id
-};
-const Depth kDepths[] = {{fixtures::Variant::ShortPP, 8}, {fixtures::Variant::Shortpp, 4},
-                         {fixtures::Variant::ShortDC, 24}};
+const char* HeapName(Heap heap) { return heap == Heap::Reused ? "reused" : "fresh"; }
 
-size_t OutputBytes(int depth) { return size_t{BitmapStride(depth, kSide)} * kSide; }
+// Puts glibc's heap into the state; both settings are fixed, so neither drifts with what the
+// earlier benchmarks allocated.
+void SetHeap(Heap heap) {
+  if (heap == Heap::Reused) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc's own rise reaches
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);  // and the trim threshold it sets beside it
+  } else {
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);  // glibc's first threshold
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+  }
+}
 
-void BM_GetPicture(benchmark::State& state, fixtures::Variant variant) {
-  const fixtures::Bytes image = fixtures::MakeImage(variant, kSide, kSide, 3);
+size_t OutputBytes(int depth, uint32_t side) { return size_t{BitmapStride(depth, static_cast<int32_t>(side))} * side; }
+
+// The floor's id, which the benchmarks of the same depth, size and heap state name as baseline.
+int FloorId(Heap heap, int depth, uint32_t side) { return 1000000 * static_cast<int>(heap) + 10000 * depth + static_cast<int>(side); }
+
+void BM_GetPicture(benchmark::State& state, fixtures::Variant variant, uint32_t side, Heap heap) {
+  const fixtures::Bytes image = fixtures::MakeImage(variant, side, side, 3);
   const int depth = fixtures::DepthOf(variant);
+  SetHeap(heap);
   for (auto _ : state) {
     HLOCAL info = nullptr, bits = nullptr;
     if (GetPicture(reinterpret_cast<const char*>(image.data()), static_cast<int32_t>(image.size()), 1,
@@ -46,15 +64,15 @@ void BM_GetPicture(benchmark::State& state, fixtures::Variant variant) {
     HostBlockFree(info);
     HostBlockFree(bits);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * OutputBytes(depth)));
-  state.counters["baseline_id"] = depth;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * OutputBytes(depth, side)));
+  state.counters["baseline_id"] = FloorId(heap, depth, side);
 }
 
-// The baseline: the output's size copied into a freshly allocated block, as a decoder that only
-// moved bytes into a new block would do.
-void BM_MemcpyNewBlock(benchmark::State& state, int depth) {
-  const size_t size = OutputBytes(depth);
+// The floor: the output's size copied into a new zero-filled block, which is then freed.
+void BM_Floor(benchmark::State& state, int depth, uint32_t side, Heap heap) {
+  const size_t size = OutputBytes(depth, side);
   std::vector<uint8_t> source(size, 0x5A);
+  SetHeap(heap);
   for (auto _ : state) {
     void* target = std::calloc(size, 1);
     std::memcpy(target, source.data(), size);
@@ -63,79 +81,80 @@ void BM_MemcpyNewBlock(benchmark::State& state, int depth) {
     std::free(target);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-  state.counters["id"] = depth;
+  state.counters["id"] = FloorId(heap, depth, side);
 }
 
-// Evicts a block from every cache level, as a block fresh from the system is (32-bit Windows
-// hands out large zero-filled blocks as new pages, zeroed long before): the timed rows then find
-// none of its lines in a cache.
-void EvictFromCaches(const uint8_t* block, size_t size) {
-#if defined(__x86_64__) || defined(__i386__)
-  for (size_t at = 0; at < size; at += 64) _mm_clflush(block + at);
-  _mm_mfence();
-#else
-  (void)block;
-  (void)size;
-#endif
+#ifdef KVR_STREAMING_DIRECT_ROWS
+// The fastest vector row function of this processor, with ordinary or with streaming stores.
+DirectRowFunction FastestRows(bool streaming) {
+  if (HasWideDirectRow()) return streaming ? ExpandDirectRowWideStreaming : ExpandDirectRowWide;
+  if (HasShuffleDirectRow()) return streaming ? ExpandDirectRowShuffleStreaming : ExpandDirectRowShuffle;
+  if (HasVectorDirectRow()) return streaming ? ExpandDirectRowVectorStreaming : ExpandDirectRowVector;
+  return ExpandDirectRowScalar;
 }
 
-enum class BlockState { Hot, Cold };
-
-// The direct-colour rows of a `side` × `side` picture on the fastest vector path, with ordinary
-// or with streaming stores, written as GetPicture writes them: bottom-up into a new zero-filled
-// block, which is either as the heap hands it over (just zero-filled, so in the caches) or
-// evicted from the caches first. The ratio of the two store kinds at each size and block state
-// is what kStreamingOutputBytes is chosen from.
-void BM_DirectRows(benchmark::State& state, uint32_t side, BlockState block, bool streaming) {
+// The direct-colour rows of a picture written as GetPicture writes them, bottom-up into a new
+// zero-filled block that is freed afterwards, all of it timed.
+void BM_DirectRows(benchmark::State& state, uint32_t side, Heap heap, bool streaming) {
   const size_t stride = BitmapStride(24, static_cast<int32_t>(side));
   const size_t size = stride * side;
-  const DirectRowFunction expandRow = SelectDirectRowPath(side, streaming ? SIZE_MAX : 0).expandRow;
+  const DirectRowFunction expandRow = FastestRows(streaming);
   std::vector<uint8_t> source(2 * size_t{side} * side);
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7919 >> 3);
+  SetHeap(heap);
   for (auto _ : state) {
-    state.PauseTiming();
     uint8_t* pixels = static_cast<uint8_t*>(std::calloc(size, 1));
-    if (block == BlockState::Cold) EvictFromCaches(pixels, size);
-    state.ResumeTiming();
     for (uint32_t row = 0; row < side; ++row) {
       expandRow(source.data() + 2 * size_t{side} * row, pixels + (side - 1 - row) * stride, side);
     }
     if (streaming) FinishStreamingRows();
     benchmark::DoNotOptimize(pixels);
     benchmark::ClobberMemory();
-    state.PauseTiming();
     std::free(pixels);
-    state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-  const int id = 1000 * (block == BlockState::Cold ? 2 : 1) + static_cast<int>(side);
-  state.counters[streaming ? "baseline_id" : "id"] = id;
+  state.counters["baseline_id"] = FloorId(heap, 24, side);
+}
+#endif
+
+constexpr uint32_t kDirectSides[] = {64, 256, 512, 1024, 1448, 2048};
+
+template <typename... Args>
+void Register(const std::string& name, Args... args) {
+  benchmark::RegisterBenchmark(name.c_str(), args...)
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly(true);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  struct Picture {
+    fixtures::Variant variant;
+    uint32_t side;
+  };
+  std::vector<Picture> pictures;
+  for (uint32_t side : kDirectSides) pictures.push_back({fixtures::Variant::ShortDC, side});
+  pictures.push_back({fixtures::Variant::ShortPP, 2048});
+  pictures.push_back({fixtures::Variant::Shortpp, 2048});
+
   std::map<int, std::string> names;
-  for (const Depth& d : kDepths) {
-    const std::string depth = std::to_string(d.id);
-    benchmark::RegisterBenchmark(("memcpy_new_block/" + depth + "bit_output").c_str(), BM_MemcpyNewBlock, d.id)
-        ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark(("GetPicture_memory/" + std::string(fixtures::VariantName(d.variant)) + "_2048x2048").c_str(),
-                                 BM_GetPicture, d.variant)
-        ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-    names[d.id] = "memcpy_new_block/" + depth + "bit_output";
-  }
-  // Ordinary against streaming stores, around the sizes where the bitmap leaves the caches.
-  for (BlockState block : {BlockState::Hot, BlockState::Cold}) {
-    const std::string state = block == BlockState::Hot ? "hot_block/" : "cold_block/";
-    for (uint32_t side : {256u, 512u, 724u, 1024u, 1448u, 1774u, 2048u}) {
-      const std::string size = std::to_string(side) + "x" + std::to_string(side);
-      const std::string ordinary = "direct_rows_ordinary/" + state + size;
-      benchmark::RegisterBenchmark(ordinary.c_str(), BM_DirectRows, side, block, false)
-          ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-      benchmark::RegisterBenchmark(("direct_rows_streaming/" + state + size).c_str(), BM_DirectRows, side, block, true)
-          ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-      names[1000 * (block == BlockState::Cold ? 2 : 1) + static_cast<int>(side)] = ordinary;
+  for (Heap heap : {Heap::Reused, Heap::Fresh}) {
+    const std::string state = std::string("/") + HeapName(heap) + "_heap";
+    for (const Picture& p : pictures) {
+      const int depth = fixtures::DepthOf(p.variant);
+      const std::string size = std::to_string(p.side) + "x" + std::to_string(p.side);
+      const std::string floor = "floor/" + std::to_string(depth) + "bit_" + size + state;
+      Register(floor, BM_Floor, depth, p.side, heap);
+      names[FloorId(heap, depth, p.side)] = floor;
+      Register("GetPicture_memory/" + std::string(fixtures::VariantName(p.variant)) + "_" + size + state, BM_GetPicture,
+               p.variant, p.side, heap);
+#ifdef KVR_STREAMING_DIRECT_ROWS
+      if (depth != 24) continue;
+      Register("direct_rows_ordinary/" + size + state, BM_DirectRows, p.side, heap, false);
+      Register("direct_rows_streaming/" + size + state, BM_DirectRows, p.side, heap, true);
+#endif
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -7,8 +7,8 @@
 #   asan    debug, AddressSanitizer and UndefinedBehaviorSanitizer: the native tests
 #   tsan    ThreadSanitizer: the load tests and the tool's parallel jobs
 #   plain   optimised with debug information, no sanitizers: kvr under limits on its memory
-#   win32   the 32-bit DLLs (.SPI), their Wine test host and benchmark host
-#   win64   the 64-bit DLLs (.SPH) and their Wine test host
+#   win32   the 32-bit DLLs (.SPI), their Wine test host and benchmark hosts
+#   win64   the 64-bit DLLs (.SPH), their Wine test host and benchmark hosts
 #   web     the viewer page, compiled with emscripten
 #   bench   release, with the native benchmarks
 #   fuzz    clang, the libFuzzer targets
@@ -30,7 +30,7 @@ configure_tree() {
     win32) cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
              -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON ;;
     win64) cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-             -DCMAKE_BUILD_TYPE=Release ;;
+             -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON ;;
     # emscripten's JavaScript optimiser finds Debian's acorn only through NODE_PATH.
     web) NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} \
            emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release -DKVR_TESTS=OFF ;;

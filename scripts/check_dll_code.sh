@@ -14,9 +14,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
 
-# The functions that may hold VEX code: the AVX2 row functions of image/logic/direct_colour.cpp, the
-# ordinary one and the streaming loop (in an anonymous namespace).
-vex_functions="ExpandDirectRowWide StreamWideLines"
+# The functions that may hold VEX code: the AVX2 row function of image/logic/direct_colour.cpp
+# (the DLLs write every row with ordinary stores; the streaming loop is built natively only).
+vex_functions="ExpandDirectRowWide"
 
 status=0
 

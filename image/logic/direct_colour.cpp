@@ -98,24 +98,28 @@ VectorSupport QueryVectorSupport() {
   return support;
 }
 
-// The part of a row written with streaming stores: whole 64-byte cache lines only, since a line
-// that streaming and ordinary stores share is written to memory in pieces, each a slow partial
-// write. The pixels before the first line boundary and those after the last whole line are
-// written with ordinary stores. 3 × 43 = 129 = 1 (mod 64), so `begin` pixels of three bytes cover
-// the (-out mod 64) bytes to the boundary; 64 pixels are 192 bytes, three whole lines.
-struct StreamingSpan {
-  uint32_t begin;  // the first pixel streamed, 0 to 63
-  uint32_t end;    // one past the last: begin plus a multiple of 64, or begin when none
-};
+// The answer packed into a word, kKnown set: 0 means not asked yet.
+constexpr unsigned kKnown = 1, kSse2 = 2, kSsse3 = 4, kAvx2 = 8;
 
-inline StreamingSpan StreamingSpanOf(const uint8_t* out, uint32_t width) {
-  const uint32_t toBoundary = static_cast<uint32_t>(-reinterpret_cast<uintptr_t>(out)) & 63;
-  const uint32_t begin = (toBoundary * 43) & 63;
-  const uint32_t lines = begin < width ? (width - begin) / 64 : 0;
-  return StreamingSpan{begin, begin + 64 * lines};
+// The processor's answer, asked once a process: a query costs microseconds in a virtual machine,
+// as much as widening a small picture. The answer cannot change while the process runs, so every
+// thread that finds the word empty asks and stores the same value; relaxed loads and stores of
+// one word need no lock (a guarded static would, and the DLLs are built without thread-safe
+// statics), and no host can see or change the word. The compiler's atomic built-ins, since
+// <atomic> brings the threading headers the logic does not take.
+unsigned gVectorSupport = 0;
+
+VectorSupport CachedVectorSupport() {
+  unsigned bits = __atomic_load_n(&gVectorSupport, __ATOMIC_RELAXED);
+  if (bits == 0) {
+    const VectorSupport asked = QueryVectorSupport();
+    bits = kKnown | (asked.sse2 ? kSse2 : 0) | (asked.ssse3 ? kSsse3 : 0) | (asked.avx2 ? kAvx2 : 0);
+    __atomic_store_n(&gVectorSupport, bits, __ATOMIC_RELAXED);
+  }
+  return VectorSupport{(bits & kSse2) != 0, (bits & kSsse3) != 0, (bits & kAvx2) != 0};
 }
 
-// ---- the kernels: a step of pixels into registers, shared by ordinary and streaming rows ----
+// ---- the kernels: a step of pixels into registers ----
 
 // SSE2, eight pixels in 16-bit lanes: swap the bytes of each word, cut out the three channels,
 // pack them to bytes, interleave them to B G R 0 quads, and squeeze each pair of quads to six
@@ -139,11 +143,6 @@ __attribute__((target("sse2"))) inline void VectorEight(const uint8_t* in, __m12
   const __m128i quads1 = _mm_unpackhi_epi16(blueGreen, redZero);  // pixels 4-7
   *six0 = _mm_or_si128(_mm_and_si128(quads0, lowPixel), _mm_and_si128(_mm_srli_epi64(quads0, 8), highPixel));
   *six1 = _mm_or_si128(_mm_and_si128(quads1, lowPixel), _mm_and_si128(_mm_srli_epi64(quads1, 8), highPixel));
-}
-
-// SSE2: the four pixels of a VectorEight register as twelve bytes in a row, zero above.
-__attribute__((target("sse2"))) inline __m128i Twelve(__m128i six) {
-  return _mm_or_si128(_mm_move_epi64(six), _mm_slli_si128(_mm_srli_si128(six, 8), 6));
 }
 
 // SSSE3, eight pixels with byte shuffles: `piece0` holds output bytes 0-15, `piece1` bytes 16-23
@@ -198,31 +197,11 @@ __attribute__((target("avx2"))) inline void WideSixteen(const uint8_t* in, __m25
   *piece1 = _mm256_or_si256(_mm256_shuffle_epi8(blueGreen, fromBlueGreen1), _mm256_shuffle_epi8(red, fromRed1));
 }
 
-// Streams sixteen pixels, 48 bytes, to a 16-byte aligned `out`. They come as two groups of
-// eight, each as the 16 bytes of its first piece and the 8 bytes of its second (in the low half,
-// zero above): the second group is shifted into place across the three stores.
-__attribute__((target("sse2"))) inline void StreamSixteen(uint8_t* out, __m128i first16, __m128i first8,
-                                                           __m128i second16, __m128i second8) {
-  __m128i* o = reinterpret_cast<__m128i*>(out);
-  _mm_stream_si128(o, first16);
-  _mm_stream_si128(o + 1, _mm_or_si128(first8, _mm_slli_si128(second16, 8)));
-  _mm_stream_si128(o + 2, _mm_or_si128(_mm_srli_si128(second16, 8), _mm_slli_si128(second8, 8)));
-}
-
-// SSE2: the eight pixels of VectorEight as a 16-byte and an 8-byte piece, as StreamSixteen takes them.
-__attribute__((target("sse2"))) inline void VectorPieces(const uint8_t* in, __m128i* piece16, __m128i* piece8) {
-  __m128i six0, six1;
-  VectorEight(in, &six0, &six1);
-  const __m128i twelve0 = Twelve(six0), twelve1 = Twelve(six1);
-  *piece16 = _mm_or_si128(twelve0, _mm_slli_si128(twelve1, 12));
-  *piece8 = _mm_srli_si128(twelve1, 4);
-}
-
 }  // namespace
 
-bool HasVectorDirectRow() { return QueryVectorSupport().sse2; }
-bool HasShuffleDirectRow() { return QueryVectorSupport().ssse3; }
-bool HasWideDirectRow() { return QueryVectorSupport().avx2; }
+bool HasVectorDirectRow() { return CachedVectorSupport().sse2; }
+bool HasShuffleDirectRow() { return CachedVectorSupport().ssse3; }
+bool HasWideDirectRow() { return CachedVectorSupport().avx2; }
 
 // ---- ordinary stores ----
 
@@ -269,9 +248,53 @@ __attribute__((target("avx2"))) void ExpandDirectRowWide(const uint8_t* in, uint
   ExpandDirectRowShuffle(in + 2 * x, out + 3 * x, width - x);
 }
 
-// ---- streaming stores ----
+// ---- streaming stores, natively ----
+
+#ifdef KVR_STREAMING_DIRECT_ROWS
 
 namespace {
+
+// The part of a row written with streaming stores: whole 64-byte cache lines only, since a line
+// that streaming and ordinary stores share is written to memory in pieces, each a slow partial
+// write. The pixels before the first line boundary and those after the last whole line are
+// written with ordinary stores. 3 × 43 = 129 = 1 (mod 64), so `begin` pixels of three bytes cover
+// the (-out mod 64) bytes to the boundary; 64 pixels are 192 bytes, three whole lines.
+struct StreamingSpan {
+  uint32_t begin;  // the first pixel streamed, 0 to 63
+  uint32_t end;    // one past the last: begin plus a multiple of 64, or begin when none
+};
+
+inline StreamingSpan StreamingSpanOf(const uint8_t* out, uint32_t width) {
+  const uint32_t toBoundary = static_cast<uint32_t>(-reinterpret_cast<uintptr_t>(out)) & 63;
+  const uint32_t begin = (toBoundary * 43) & 63;
+  const uint32_t lines = begin < width ? (width - begin) / 64 : 0;
+  return StreamingSpan{begin, begin + 64 * lines};
+}
+
+// SSE2: the four pixels of a VectorEight register as twelve bytes in a row, zero above.
+__attribute__((target("sse2"))) inline __m128i Twelve(__m128i six) {
+  return _mm_or_si128(_mm_move_epi64(six), _mm_slli_si128(_mm_srli_si128(six, 8), 6));
+}
+
+// Streams sixteen pixels, 48 bytes, to a 16-byte aligned `out`. They come as two groups of
+// eight, each as the 16 bytes of its first piece and the 8 bytes of its second (in the low half,
+// zero above): the second group is shifted into place across the three stores.
+__attribute__((target("sse2"))) inline void StreamSixteen(uint8_t* out, __m128i first16, __m128i first8,
+                                                           __m128i second16, __m128i second8) {
+  __m128i* o = reinterpret_cast<__m128i*>(out);
+  _mm_stream_si128(o, first16);
+  _mm_stream_si128(o + 1, _mm_or_si128(first8, _mm_slli_si128(second16, 8)));
+  _mm_stream_si128(o + 2, _mm_or_si128(_mm_srli_si128(second16, 8), _mm_slli_si128(second8, 8)));
+}
+
+// SSE2: the eight pixels of VectorEight as a 16-byte and an 8-byte piece, as StreamSixteen takes them.
+__attribute__((target("sse2"))) inline void VectorPieces(const uint8_t* in, __m128i* piece16, __m128i* piece8) {
+  __m128i six0, six1;
+  VectorEight(in, &six0, &six1);
+  const __m128i twelve0 = Twelve(six0), twelve1 = Twelve(six1);
+  *piece16 = _mm_or_si128(twelve0, _mm_slli_si128(twelve1, 12));
+  *piece8 = _mm_srli_si128(twelve1, 4);
+}
 
 // A path's streaming loop over `pixels` pixels, a multiple of 64, into whole cache lines at a
 // 64-byte aligned `out`: sixteen pixels, three aligned 16-byte streaming stores, a step.
@@ -330,16 +353,28 @@ void ExpandDirectRowWideStreaming(const uint8_t* in, uint8_t* out, uint32_t widt
 
 __attribute__((target("sse2"))) void FinishStreamingRows() { _mm_sfence(); }
 
+#else
+
+void FinishStreamingRows() {}
+
+#endif  // KVR_STREAMING_DIRECT_ROWS
+
 DirectRowPath SelectDirectRowPath(uint32_t width, size_t outputBytes) {
-  // Rows shorter than a vector step take the scalar tail of every path: no query needed.
+  // Rows shorter than a vector step take the scalar tail of every path.
   if (width < 8) return DirectRowPath{ExpandDirectRowScalar, false};
-  const VectorSupport support = QueryVectorSupport();
-  const bool streaming = outputBytes >= kStreamingOutputBytes;
-  if (support.avx2) return DirectRowPath{streaming ? ExpandDirectRowWideStreaming : ExpandDirectRowWide, streaming};
-  if (support.ssse3) {
-    return DirectRowPath{streaming ? ExpandDirectRowShuffleStreaming : ExpandDirectRowShuffle, streaming};
+  const VectorSupport support = CachedVectorSupport();
+#ifdef KVR_STREAMING_DIRECT_ROWS
+  if (outputBytes >= kStreamingOutputBytes) {
+    if (support.avx2) return DirectRowPath{ExpandDirectRowWideStreaming, true};
+    if (support.ssse3) return DirectRowPath{ExpandDirectRowShuffleStreaming, true};
+    if (support.sse2) return DirectRowPath{ExpandDirectRowVectorStreaming, true};
   }
-  if (support.sse2) return DirectRowPath{streaming ? ExpandDirectRowVectorStreaming : ExpandDirectRowVector, streaming};
+#else
+  (void)outputBytes;
+#endif
+  if (support.avx2) return DirectRowPath{ExpandDirectRowWide, false};
+  if (support.ssse3) return DirectRowPath{ExpandDirectRowShuffle, false};
+  if (support.sse2) return DirectRowPath{ExpandDirectRowVector, false};
   return DirectRowPath{ExpandDirectRowScalar, false};
 }
 
@@ -351,15 +386,6 @@ bool HasWideDirectRow() { return false; }
 void ExpandDirectRowVector(const uint8_t* in, uint8_t* out, uint32_t width) { ExpandDirectRowScalar(in, out, width); }
 void ExpandDirectRowShuffle(const uint8_t* in, uint8_t* out, uint32_t width) { ExpandDirectRowScalar(in, out, width); }
 void ExpandDirectRowWide(const uint8_t* in, uint8_t* out, uint32_t width) { ExpandDirectRowScalar(in, out, width); }
-void ExpandDirectRowVectorStreaming(const uint8_t* in, uint8_t* out, uint32_t width) {
-  ExpandDirectRowScalar(in, out, width);
-}
-void ExpandDirectRowShuffleStreaming(const uint8_t* in, uint8_t* out, uint32_t width) {
-  ExpandDirectRowScalar(in, out, width);
-}
-void ExpandDirectRowWideStreaming(const uint8_t* in, uint8_t* out, uint32_t width) {
-  ExpandDirectRowScalar(in, out, width);
-}
 void FinishStreamingRows() {}
 DirectRowPath SelectDirectRowPath(uint32_t, size_t) { return DirectRowPath{ExpandDirectRowScalar, false}; }
 

@@ -91,21 +91,17 @@ struct RowPath {
   DirectRowFunction run;
 };
 
-// Every row path this processor runs, ordinary and streaming.
+// Every row path this processor runs, ordinary and, where it is built, streaming.
 std::vector<RowPath> RowPaths() {
   std::vector<RowPath> paths = {{"scalar", ExpandDirectRowScalar}};
-  if (HasVectorDirectRow()) {
-    paths.push_back({"vector", ExpandDirectRowVector});
-    paths.push_back({"vector streaming", ExpandDirectRowVectorStreaming});
-  }
-  if (HasShuffleDirectRow()) {
-    paths.push_back({"shuffle", ExpandDirectRowShuffle});
-    paths.push_back({"shuffle streaming", ExpandDirectRowShuffleStreaming});
-  }
-  if (HasWideDirectRow()) {
-    paths.push_back({"wide", ExpandDirectRowWide});
-    paths.push_back({"wide streaming", ExpandDirectRowWideStreaming});
-  }
+  if (HasVectorDirectRow()) paths.push_back({"vector", ExpandDirectRowVector});
+  if (HasShuffleDirectRow()) paths.push_back({"shuffle", ExpandDirectRowShuffle});
+  if (HasWideDirectRow()) paths.push_back({"wide", ExpandDirectRowWide});
+#ifdef KVR_STREAMING_DIRECT_ROWS
+  if (HasVectorDirectRow()) paths.push_back({"vector streaming", ExpandDirectRowVectorStreaming});
+  if (HasShuffleDirectRow()) paths.push_back({"shuffle streaming", ExpandDirectRowShuffleStreaming});
+  if (HasWideDirectRow()) paths.push_back({"wide streaming", ExpandDirectRowWideStreaming});
+#endif
   return paths;
 }
 
@@ -196,18 +192,26 @@ TEST(ExpandDirectRow, EveryPathCoversEveryColourWord) {
   }
 }
 
-// The path for a picture: the processor's fastest, streaming from the threshold up; rows too
-// short for a vector step take the scalar path without a processor query.
+// The path for a picture: the processor's fastest, streaming from the threshold up where
+// streaming is built; rows too short for a vector step take the scalar path.
 TEST(SelectDirectRowPath, StreamsFromTheThresholdOnTheFastestPath) {
   const bool vector = HasVectorDirectRow();
   const DirectRowFunction fastest = HasWideDirectRow()      ? ExpandDirectRowWide
                                     : HasShuffleDirectRow() ? ExpandDirectRowShuffle
                                     : vector                ? ExpandDirectRowVector
                                                             : ExpandDirectRowScalar;
+#ifdef KVR_STREAMING_DIRECT_ROWS
   const DirectRowFunction fastestStreaming = HasWideDirectRow()      ? ExpandDirectRowWideStreaming
                                              : HasShuffleDirectRow() ? ExpandDirectRowShuffleStreaming
                                              : vector                ? ExpandDirectRowVectorStreaming
                                                                      : ExpandDirectRowScalar;
+  const size_t threshold = kStreamingOutputBytes;
+  const bool streams = vector;
+#else
+  const DirectRowFunction fastestStreaming = fastest;
+  const size_t threshold = size_t{8} << 20;  // where a native build would stream
+  const bool streams = false;
+#endif
   struct Case {
     const char* why;
     uint32_t width;
@@ -217,11 +221,11 @@ TEST(SelectDirectRowPath, StreamsFromTheThresholdOnTheFastestPath) {
   };
   const Case cases[] = {
       {"small picture", 64, 64 * 3 * 64, fastest, false},
-      {"a byte under the threshold", 2048, kStreamingOutputBytes - 1, fastest, false},
-      {"at the threshold", 2048, kStreamingOutputBytes, fastestStreaming, vector},
-      {"a large picture", 2048, 2048 * 3 * 2048, fastestStreaming, vector},
+      {"a byte under the threshold", 2048, threshold - 1, fastest, false},
+      {"at the threshold", 2048, threshold, fastestStreaming, streams},
+      {"a large picture", 2048, 2048 * 3 * 2048, fastestStreaming, streams},
       {"rows of 7 pixels, however many", 7, size_t{1} << 30, ExpandDirectRowScalar, false},
-      {"rows of 8 pixels", 8, kStreamingOutputBytes, fastestStreaming, vector},
+      {"rows of 8 pixels", 8, threshold, fastestStreaming, streams},
   };
   for (const Case& c : cases) {
     const DirectRowPath path = SelectDirectRowPath(c.width, c.outputBytes);
@@ -230,6 +234,7 @@ TEST(SelectDirectRowPath, StreamsFromTheThresholdOnTheFastestPath) {
   }
 }
 
+#ifdef KVR_STREAMING_DIRECT_ROWS
 // A picture large enough to stream, into a block aligned as 32-bit Windows aligns them (8 bytes
 // past a 16-byte boundary), with rows of 3 × 2043 bytes and 3 bytes of padding: the rows start
 // at every alignment mod 16 and sixteen alignments mod 64, and the padding must stay zero.
@@ -245,5 +250,6 @@ TEST(ConvertRows, StreamedPictureMatchesTheReference) {
   EXPECT_TRUE(std::equal(want.pixels.begin(), want.pixels.end(), pixels.data()));
   EXPECT_TRUE(pixels.LeadUntouched());
 }
+#endif
 
 }  // namespace
