@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -15,6 +18,10 @@ namespace bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal: a reporter of one's own does not get --benchmark_color, and the
+  // figures are mostly read from logs.
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       // With repetitions, the median stands for the benchmark; without, the single run does.
@@ -39,11 +46,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void PrintRatios(const std::map<int, std::string>& baselineNames) const {
     std::printf("\nRatios against the baselines measured in this run (time / baseline time):\n");
+    int width = 0;
+    for (const Measured& m : measured_) width = std::max(width, static_cast<int>(m.name.size()));
     for (const Measured& m : measured_) {
       auto base = baselines_.find(m.baseline);
       if (base == baselines_.end() || base->second.perItem != m.time.perItem) continue;
       auto name = baselineNames.find(m.baseline);
-      std::printf("  %-48s %6.2fx  of %s%s\n", m.name.c_str(), m.time.seconds / base->second.seconds,
+      std::printf("  %-*s %6.2fx  of %s%s\n", width, m.name.c_str(), m.time.seconds / base->second.seconds,
                   name == baselineNames.end() ? "?" : name->second.c_str(), m.time.perItem ? ", per item" : "");
     }
   }
