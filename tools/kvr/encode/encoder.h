@@ -40,12 +40,12 @@ struct EncodedPicture {
 kvr::Status EncodePicture(const kvr::RgbImage& image, const EncodeOptions& options, EncodedPicture* picture);
 
 // libimagequant spreads a quantisation over OpenMP threads, by default one a processor. Measured
-// by bench/encode_bench.cpp (eight runs on a shared machine of 15 processors), for a 640 x 480
-// picture: 2 to 4 threads take 0.6 to 1.0 times as long as one; 15 take 1.7 to 2.4 times as
-// long, at 15 to 25 times the processor time, their idle threads spinning against everything
-// else. And 15 pictures encoded side by side are done no sooner with 4 or 15 threads each than
-// with one (0.8 to 1.3 times the time). So a quantisation takes at most 4 threads, and encodes
-// that run at once share the processors.
+// by bench/encode_bench.cpp on a shared machine of 15 processors, for a 640 x 480 picture
+// quantised once: 2 and 4 threads take 0.73 and 0.67 times as long as one; 15 take 0.59 times
+// as long at nearly three times the processor time of 4, their idle threads spinning against
+// everything else. And 15 pictures encoded side by side are done no sooner with 4 or 15 threads
+// each than with one (0.91 and 1.04 times the time). So a quantisation takes at most 4 threads,
+// and encodes that run at once share the processors.
 
 // The threads each of `parallel` encodes running at once gives its quantisation on `processors`
 // processors: an equal share, at least 1, at most kMostQuantiserThreads.
