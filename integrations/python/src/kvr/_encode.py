@@ -15,8 +15,9 @@ from ._open import Bytes, as_bytes
 from ._picture import RGB, Picture
 
 # libimagequant quantises on OpenMP threads, one a processor unless told: on the development
-# machine a single quantisation on 15 of them took 1.7 to 2.4 times as long as on one, and 4
-# was the fastest; kvr encode takes at most 4 for a picture on its own, and so does this.
+# machine a quantisation on 15 of them took 0.59 times as long as on one, for nearly three times
+# the processor time of 4 (0.67 times as long); kvr encode takes at most 4 for a picture on its
+# own, and so does this.
 QUANTISER_THREADS = min(4, os.cpu_count() or 1)
 
 FOUR_BIT = ("pp", "long4")
