@@ -1,73 +1,12 @@
 #include "palette_quantise.h"
 
-#include <libimagequant.h>
-#include <omp.h>
-
-#include <memory>
-
 #include "colour_word.h"
 #include "nearest_word.h"
+#include "quantiser_run.h"
 
 namespace libkvr {
 
 namespace {
-
-struct AttrDeleter {
-  void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
-};
-struct ImageDeleter {
-  void operator()(liq_image* image) const { liq_image_destroy(image); }
-};
-struct ResultDeleter {
-  void operator()(liq_result* result) const { liq_result_destroy(result); }
-};
-// One run of the quantiser, its objects destroyed in the reverse of their making.
-struct Run {
-  std::unique_ptr<liq_attr, AttrDeleter> attr;
-  std::unique_ptr<liq_image, ImageDeleter> image;
-  std::unique_ptr<liq_result, ResultDeleter> result;
-};
-
-// The quantiser's failures: its own allocations, and the rest.
-kvr_error QuantiserFailure(liq_error error) { return error == LIQ_OUT_OF_MEMORY ? KVR_ENOMEM : KVR_EQUANTISE; }
-
-// Sets the calling thread's OpenMP threads for a quantisation, and puts back what was there: the
-// setting is the caller's (a thread of a tool's worker pool, say), which a library must not
-// change behind its back.
-class QuantiserThreads {
- public:
-  explicit QuantiserThreads(unsigned threads) : before_(omp_get_max_threads()), set_(threads != 0) {
-    if (set_) omp_set_num_threads(static_cast<int>(threads));
-  }
-  ~QuantiserThreads() {
-    if (set_) omp_set_num_threads(before_);
-  }
-  QuantiserThreads(const QuantiserThreads&) = delete;
-  QuantiserThreads& operator=(const QuantiserThreads&) = delete;
-
- private:
-  int before_;
-  bool set_;
-};
-
-// Runs the quantiser over `rgba` (the pixels of a width × height picture, which must outlive
-// `*run`) for at most `maxColours` colours.
-kvr_error Quantise(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height, uint32_t maxColours,
-                   const QuantiserSettings& settings, Run* run) {
-  run->attr.reset(settings.malloc != nullptr ? liq_attr_create_with_allocator(settings.malloc, settings.free)
-                                             : liq_attr_create());
-  if (!run->attr) return KVR_ENOMEM;
-  liq_error rc = liq_set_max_colors(run->attr.get(), static_cast<int>(maxColours));
-  if (rc != LIQ_OK) return QuantiserFailure(rc);
-  run->image.reset(liq_image_create_rgba(run->attr.get(), rgba.data(), static_cast<int>(width),
-                                         static_cast<int>(height), 0));
-  if (!run->image) return KVR_ENOMEM;
-  liq_result* result = nullptr;
-  rc = liq_image_quantize(run->image.get(), run->attr.get(), &result);
-  if (rc != LIQ_OK) return QuantiserFailure(rc);
-  run->result.reset(result);
-  return KVR_OK;
-}
 
 // The words nearest to the palette's entries, each once, and for every entry the index of its
 // word among them.
@@ -95,16 +34,10 @@ kvr_error QuantiseToWords(const RgbPixels& image, uint32_t maxColours, const Qua
                           std::vector<uint16_t>* palette, std::vector<uint8_t>* indexes) {
   const QuantiserThreads threads(settings.threads);
   const size_t pixels = size_t{image.width} * image.height;
-  std::vector<uint8_t> rgba(4 * pixels);
-  for (size_t k = 0; k < pixels; ++k) {
-    rgba[4 * k] = image.rgb[3 * k];
-    rgba[4 * k + 1] = image.rgb[3 * k + 1];
-    rgba[4 * k + 2] = image.rgb[3 * k + 2];
-    rgba[4 * k + 3] = 255;
-  }
+  const std::vector<uint8_t> rgba = OpaqueRgba(image);
 
-  Run run;
-  kvr_error error = Quantise(rgba, image.width, image.height, maxColours, settings, &run);
+  QuantiserRun run;
+  kvr_error error = RunQuantiser(rgba, image.width, image.height, maxColours, {}, settings, &run);
   if (error != KVR_OK) return error;
 
   if (!settings.dither) {
